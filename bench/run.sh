@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# bench/run.sh [--tsv] [--repeat N] [--only name,name]
+# bench/run.sh [--tsv] [--repeat N] [--only name,name] [--keep dir [--reuse]]
 # Builds the program and the speed table in Release (build-release/) and prints one table:
 # each measure, this program's figure, the peer measured in the same run on the same
 # bytes (the sqlite3 tool, grep, the same import without disk waits), their ratio and
 # the goal. --tsv prints the rows as tab-separated lines: name, program, peer, ratio,
 # goal (seconds, or MB for memory; peer and ratio empty where the goal is absolute).
 # A full run takes a few minutes: it makes a 500,000-article delivery and imports it.
+# --keep dir works in dir and leaves the data there; --reuse then takes the catalog kept
+# there instead of a new first start (to profile one measure quickly).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 tsv=0
@@ -13,8 +15,9 @@ args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --tsv) tsv=1 ;;
-    --repeat|--only) args+=("$1" "$2"); shift ;;
-    *) echo "gebruik: bench/run.sh [--tsv] [--repeat N] [--only naam,naam]" >&2; exit 2 ;;
+    --repeat|--only|--keep) args+=("$1" "$2"); shift ;;
+    --reuse) args+=("$1") ;;
+    *) echo "gebruik: bench/run.sh [--tsv] [--repeat N] [--only naam,naam] [--keep map [--reuse]]" >&2; exit 2 ;;
   esac
   shift
 done

@@ -1,4 +1,4 @@
-// vandrel-speedtable --program <executable> [--repeat N] [--only name,name] [--keep dir]
+// vandrel-speedtable --program <executable> [--repeat N] [--only name,name] [--keep dir [--reuse]]
 //
 // Measures the program and, in the same run, its peers on the same bytes, and prints one
 // tab-separated row per measure: name, program, peer, ratio, goal (seconds, or MB for
@@ -141,6 +141,8 @@ bool copyFile(const QString& from, const QString& to)
 // An empty catalog database as the first open leaves it (working column names).
 QString emptyCatalog(const QString& dir)
 {
+    // A folder kept from an earlier run (--keep) holds the renamed catalog: start anew.
+    QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     BuildCatalogDatabase(dir + QLatin1Char('/'), 0);
     const QString file = dir + QLatin1Char('/') + catalogDatabaseName;
@@ -171,8 +173,8 @@ void print(const Row& r)
 
 class SpeedTable {
 public:
-    SpeedTable(QString program, int repeat, QStringList only, const QString& keep)
-        : program_(std::move(program)), repeat_(repeat), only_(std::move(only))
+    SpeedTable(QString program, int repeat, QStringList only, const QString& keep, bool reuse)
+        : program_(std::move(program)), repeat_(repeat), only_(std::move(only)), reuse_(reuse && !keep.isEmpty())
     {
         base_ = (keep.isEmpty() ? tmp_.path() : keep) + QLatin1Char('/');
         QDir().mkpath(base_);
@@ -322,8 +324,14 @@ private:
 
     void firstStart()
     {
-        note("eerste start: levering van 500.000 artikelen maken...\n");
         data_ = base_ + QStringLiteral("data/");
+        if (reuse_ && scanFileComplete(data_ + scanFileName)) {
+            // --reuse: the catalog a kept earlier run left behind (for profiling one measure).
+            note("eerste start: de bewaarde catalogus wordt gebruikt\n");
+            ready_ = true;
+            return;
+        }
+        note("eerste start: levering van 500.000 artikelen maken...\n");
         demodata::Options options;
         options.articles = 500000;
         options.date = QDate::currentDate();
@@ -421,10 +429,13 @@ private:
             const auto t0 = Clock::now();
             int handle = 0;
             qp::FOpenAll(scan, qp::AccessRead, qp::ShareCompatibility, handle);
+            // As the main window searches: the seeks inside one transaction.
+            db->beginTrans();
             qint32 state = -1;
             int hits = 0;
             while (ScanFind(handle, *rs, state, text))
                 ++hits;
+            db->commitTrans();
             qp::FClose(handle);
             program.push_back(hits > 0 ? secondsSince(t0) : -1);
 
@@ -545,6 +556,7 @@ private:
     QString program_;
     int repeat_;
     QStringList only_;
+    bool reuse_ = false;
     QTemporaryDir tmp_;
     QString base_, data_, emptyCatalog100k_;
     bool ready_ = false;
@@ -562,20 +574,24 @@ int main(int argc, char** argv)
     int repeat = 3;
     QStringList only;
     QString keep;
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--program")
-            program = args[i + 1];
-        else if (args[i] == u"--repeat")
-            repeat = std::max(1, args[i + 1].toInt());
-        else if (args[i] == u"--keep")
-            keep = args[i + 1]; // work there and leave the data behind (for profiling)
-        else if (args[i] == u"--only")
-            only = args[i + 1].split(QLatin1Char(','), Qt::SkipEmptyParts);
+    bool reuse = false;
+    for (int i = 1; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == u"--reuse")
+            reuse = true; // with --keep: take the 500,000-article catalog kept there
+        else if (args[i] == u"--program" && hasValue)
+            program = args[++i];
+        else if (args[i] == u"--repeat" && hasValue)
+            repeat = std::max(1, args[++i].toInt());
+        else if (args[i] == u"--keep" && hasValue)
+            keep = args[++i]; // work there and leave the data behind (for profiling)
+        else if (args[i] == u"--only" && hasValue)
+            only = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
     }
     if (program.isEmpty()) {
         std::fprintf(stderr, "gebruik: vandrel-speedtable --program <programma> [--repeat N] [--only naam,naam]\n");
         return 2;
     }
-    SpeedTable(program, repeat, only, keep).run();
+    SpeedTable(program, repeat, only, keep, reuse).run();
     return 0;
 }

@@ -155,9 +155,11 @@ void ArticleSearcher::ScanSearch(const QString& text)
     shared().BatchInProgress = true;
 
     if (handle != 0) {
+        // One transaction for the seeks and the inserts: each statement would otherwise
+        // take and give back the database's read lock.
+        catalog->beginTrans();
         qint32 state = -1;
         bool more = ScanFind(handle, *products, state, text);
-        catalog->beginTrans();
         QSet<qint32> taken;
         qint32 previous = 0;
         QString pending;

@@ -632,6 +632,30 @@ QString JetSql::quoteName(const QString& name)
 
 QString JetSql::dateText(const QDateTime& value)
 {
+    // Written by hand for the usual years: bulk writes store a date per row.
+    const QDate d = value.date();
+    const QTime t = value.time();
+    if (d.isValid() && t.isValid() && d.year() >= 0 && d.year() <= 9999) {
+        char text[20];
+        const int digits[] = {d.year() / 1000, d.year() / 100 % 10, d.year() / 10 % 10, d.year() % 10};
+        const auto two = [&text](int at, int v) {
+            text[at] = char('0' + v / 10);
+            text[at + 1] = char('0' + v % 10);
+        };
+        for (int i = 0; i < 4; ++i)
+            text[i] = char('0' + digits[i]);
+        text[4] = '-';
+        two(5, d.month());
+        text[7] = '-';
+        two(8, d.day());
+        text[10] = ' ';
+        two(11, t.hour());
+        text[13] = ':';
+        two(14, t.minute());
+        text[16] = ':';
+        two(17, t.second());
+        return QString::fromLatin1(text, 19);
+    }
     return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 

@@ -1,5 +1,6 @@
 #include "catalogdb/recordset.h"
 
+#include "catalogdb/columnbinding.h"
 #include "catalogdb/connection.h"
 #include "catalogdb/jetsql.h"
 
@@ -20,16 +21,7 @@ namespace vandrel {
 
 namespace {
 
-
-double roundCurrency(double v) { return std::round(v * 10000.0) / 10000.0; }
-
-struct Column {
-    QString name;
-    int type = 0;      // 0: not known (an expression)
-    int size = 0;
-    QString baseName;  // column of the base table; empty: not updatable
-    bool autoIncrement = false;
-};
+using Column = BoundColumn;
 
 // A column value as SQLite gave it; converted only when someone reads it.
 struct RawValue {
@@ -221,159 +213,6 @@ const QVariant& LazyRow::operator[](int i) const
     return conv_[i];
 }
 
-std::optional<double> toNumber(const QVariant& v)
-{
-    if (v.metaType() == QMetaType::fromType<Currency>())
-        return v.value<Currency>().toDouble();
-    if (v.typeId() == QMetaType::QString) {
-        const QString t = v.toString().trimmed();
-        bool ok = false;
-        double d = QLocale::c().toDouble(t, &ok);
-        if (!ok)
-            d = QLocale().toDouble(t, &ok);
-        if (!ok)
-            return std::nullopt;
-        return d;
-    }
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? -1.0 : 0.0;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return d;
-}
-
-EngineError mismatch(const QString& field)
-{
-    return {EngineError::DataTypeMismatch,
-            QStringLiteral("De waarde past niet bij het gegevenstype van veld '%1'.").arg(field)};
-}
-
-// Binds a value the way the column stores it; an error when it does not fit.
-std::optional<EngineError> bindValue(sqlite3_stmt* s, int idx, const QVariant& v, const Column& c)
-{
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(s, idx);
-        return std::nullopt;
-    }
-    switch (c.type) {
-    case Field::YesNo: {
-        bool truth;
-        if (v.typeId() == QMetaType::QString) {
-            const QString t = v.toString().trimmed();
-            if (t.compare(u"true", Qt::CaseInsensitive) == 0 || t.compare(u"yes", Qt::CaseInsensitive) == 0)
-                truth = true;
-            else if (t.compare(u"false", Qt::CaseInsensitive) == 0 || t.compare(u"no", Qt::CaseInsensitive) == 0)
-                truth = false;
-            else if (auto d = toNumber(v))
-                truth = *d != 0;
-            else
-                return mismatch(c.name);
-        } else {
-            auto d = toNumber(v);
-            if (!d)
-                return mismatch(c.name);
-            truth = *d != 0;
-        }
-        sqlite3_bind_int(s, idx, truth ? -1 : 0);
-        return std::nullopt;
-    }
-    case Field::Byte:
-    case Field::Integer:
-    case Field::Long: {
-        auto d = toNumber(v);
-        if (!d)
-            return mismatch(c.name);
-        const double r = std::nearbyint(*d);
-        const double lo = c.type == Field::Byte ? 0 : c.type == Field::Integer ? -32768 : -2147483648.0;
-        const double hi = c.type == Field::Byte ? 255 : c.type == Field::Integer ? 32767 : 2147483647.0;
-        if (!(r >= lo && r <= hi))
-            return EngineError{EngineError::NumericOverflow,
-                               QStringLiteral("De waarde is te groot voor veld '%1'.").arg(c.name)};
-        sqlite3_bind_int64(s, idx, qint64(r));
-        return std::nullopt;
-    }
-    case Field::Currency: {
-        auto d = toNumber(v);
-        if (!d || !std::isfinite(*d) || std::fabs(*d) > 922337203685477.0)
-            return mismatch(c.name);
-        sqlite3_bind_double(s, idx, roundCurrency(*d));
-        return std::nullopt;
-    }
-    case Field::Single:
-    case Field::Double: {
-        auto d = toNumber(v);
-        if (!d)
-            return mismatch(c.name);
-        sqlite3_bind_double(s, idx, *d);
-        return std::nullopt;
-    }
-    case Field::DateTime: {
-        QDateTime dt;
-        if (v.typeId() == QMetaType::QDate)
-            dt = QDateTime(v.toDate(), QTime(0, 0));
-        else if (v.typeId() == QMetaType::QDateTime)
-            dt = v.toDateTime();
-        else if (v.typeId() == QMetaType::QString) {
-            const QString t = v.toString().trimmed();
-            dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!dt.isValid())
-                dt = QDateTime::fromString(t, Qt::ISODate);
-            if (!dt.isValid())
-                dt = QDateTime(QLocale().toDate(t, QLocale::ShortFormat), QTime(0, 0));
-        }
-        if (!dt.isValid())
-            return mismatch(c.name);
-        const QByteArray u = JetSql::dateText(dt).toUtf8();
-        sqlite3_bind_text(s, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-        return std::nullopt;
-    }
-    case Field::LongBinary: {
-        const QByteArray b = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-        sqlite3_bind_blob64(s, idx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-        return std::nullopt;
-    }
-    case Field::Text: {
-        const QString t = v.toString();
-        if (c.size > 0 && t.size() > c.size)
-            return EngineError{EngineError::FieldTooSmall,
-                               QStringLiteral("Het veld '%1' is te klein voor de ingevoerde gegevens (ten hoogste %2 tekens).")
-                                   .arg(c.name)
-                                   .arg(c.size)};
-        const QByteArray u = t.toUtf8();
-        sqlite3_bind_text(s, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-        return std::nullopt;
-    }
-    default: {
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-            sqlite3_bind_int64(s, idx, v.toLongLong());
-            break;
-        case QMetaType::Bool:
-            sqlite3_bind_int(s, idx, v.toBool() ? -1 : 0);
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            sqlite3_bind_double(s, idx, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            sqlite3_bind_blob64(s, idx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray u = v.toString().toUtf8();
-            sqlite3_bind_text(s, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-        }
-        }
-        return std::nullopt;
-    }
-    }
-}
 
 void bindPlain(sqlite3_stmt* s, int idx, const QVariant& v)
 {
@@ -1503,13 +1342,26 @@ bool Recordset::forEachRow(const QList<int>& columns, const std::function<bool()
 {
     if (!d->alive())
         return false;
-    cancelUpdate();
     if (d->mode != RecordsetImpl::TableMode) {
+        cancelUpdate();
         for (moveFirst(); hasCurrent() && !eof(); moveNext())
             if (!visit())
                 return true;
         return true;
     }
+    return forEachRowRaw(columns, [&](sqlite3_stmt* s) {
+        d->row.captureColumns(s, 1, columns);
+        return visit();
+    });
+}
+
+bool Recordset::forEachRowRaw(const QList<int>& columns, const std::function<bool(sqlite3_stmt*)>& visit)
+{
+    if (!d->alive())
+        return false;
+    if (d->mode != RecordsetImpl::TableMode)
+        return fail(notSupported());
+    cancelUpdate();
     QStringList names{QStringLiteral("rowid")};
     for (int c : columns) {
         if (c < 0 || c >= d->cols.size())
@@ -1523,14 +1375,14 @@ bool Recordset::forEachRow(const QList<int>& columns, const std::function<bool()
         return fail(e);
     d->noMatch = false;
     d->atBof = d->atEof = false;
+    d->row.clear();
     int rc;
     bool stopped = false;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         d->rowid = sqlite3_column_int64(s, 0);
-        d->row.captureColumns(s, 1, columns);
         d->valid = true;
         d->deleted = false;
-        if (!visit()) {
+        if (!visit(s)) {
             stopped = true;
             break;
         }

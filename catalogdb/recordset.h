@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+struct sqlite3_stmt;
+
 namespace vandrel {
 
 class Connection;
@@ -106,6 +108,10 @@ public:
     // the scan file build read the table in one pass. At the end the recordset is past
     // its last row; when visit stopped, it stands on that row with all its values.
     bool forEachRow(const QList<int>& columns, const std::function<bool()>& visit);
+    // The same for the engine layer's own bulk readers (table recordsets only): visit
+    // reads the row from the statement, column 0 the row id and 1.. the given columns,
+    // as SQLite holds them; the recordset's values are not filled.
+    bool forEachRowRaw(const QList<int>& columns, const std::function<bool(sqlite3_stmt*)>& visit);
 
     // Runs the source again (dynaset/forward-only) and moves to the first row.
     bool requery();

@@ -8,27 +8,51 @@
 #include "catalogdb/database.h"
 #include "catalogdb/recordset.h"
 
+#include <sqlite3.h>
+
 #include <QFile>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+// Candidates are found a vector at a time: SSE2 on every x86-64, AVX2 where the processor
+// has it (GCC and Clang pick the variant at run time).
+#if defined(__SSE2__) || defined(_M_X64)
+#define VANDREL_SCAN_SSE2 1
+#include <emmintrin.h>
+#else
+#define VANDREL_SCAN_SSE2 0
+#endif
+#if VANDREL_SCAN_SSE2 && (defined(__GNUC__) || defined(__clang__))
+#define VANDREL_SCAN_AVX2 1
+#include <immintrin.h>
+#else
+#define VANDREL_SCAN_AVX2 0
+#endif
 
 namespace vandrel {
 namespace {
 
 namespace qp = quickpak;
 
-constexpr int batchEntries = 512;
+constexpr qsizetype writeSize = 1 << 20;
 constexpr int maxWords = 99;
 
 
-// A word prepared for case-blind Horspool search: folded bytes and the shift table.
+// A word prepared for case-blind search: its folded bytes, and for its first and last
+// byte the (at most two) bytes of the file that fold to them. Candidates are found 16
+// positions at a time by comparing both end bytes at once, and then checked whole; a
+// scan file is searched at the speed of reading memory.
 struct FoldedWord {
     QByteArray folded;
-    std::array<int, 256> shift{};
+    unsigned char first[2] = {0, 0};
+    unsigned char last[2] = {0, 0};
 
     explicit FoldedWord(const QByteArray& word)
     {
@@ -36,14 +60,33 @@ struct FoldedWord {
         folded.resize(word.size());
         for (qsizetype i = 0; i < word.size(); ++i)
             folded[i] = char(f[static_cast<unsigned char>(word[i])]);
-        const int m = int(folded.size());
-        std::array<int, 256> byFolded;
-        byFolded.fill(m);
-        for (int i = 0; i + 1 < m; ++i)
-            byFolded[static_cast<unsigned char>(folded[i])] = m - 1 - i;
-        // Both letter cases of a byte shift alike.
-        for (int b = 0; b < 256; ++b)
-            shift[b] = byFolded[f[b]];
+        if (folded.isEmpty())
+            return;
+        const auto preimages = [&f](unsigned char folded, unsigned char (&out)[2]) {
+            out[0] = out[1] = folded;
+            for (int b = 0; b < 256; ++b)
+                if (f[b] == folded && b != folded)
+                    out[1] = static_cast<unsigned char>(b);
+        };
+        preimages(static_cast<unsigned char>(folded.front()), first);
+        preimages(static_cast<unsigned char>(folded.back()), last);
+    }
+
+    bool matchesAt(const unsigned char* p) const
+    {
+        const auto& f = cp1252::lowerCaseTable();
+        const auto* w = reinterpret_cast<const unsigned char*>(folded.constData());
+        for (qsizetype j = 1; j + 1 < folded.size(); ++j)
+            if (f[p[j]] != w[j])
+                return false;
+        return true;
+    }
+
+    bool endsMatch(const unsigned char* p) const
+    {
+        const unsigned char a = p[0];
+        const unsigned char z = p[folded.size() - 1];
+        return (a == first[0] || a == first[1]) && (z == last[0] || z == last[1]);
     }
 
     // 0-based position of the first match at or after from in [data, data+size); -1 if none.
@@ -54,29 +97,80 @@ struct FoldedWord {
             return from <= size ? from : -1;
         if (from < 0 || size - from < m)
             return -1;
-        const auto& f = cp1252::lowerCaseTable();
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
-        const unsigned char* w = reinterpret_cast<const unsigned char*>(folded.constData());
-        const unsigned char lastW = w[m - 1];
+        const auto* p = reinterpret_cast<const unsigned char*>(data);
         qsizetype i = from;
-        const qsizetype end = size - m;
-        while (i <= end) {
-            const unsigned char last = p[i + m - 1];
-            if (f[last] == lastW) {
-                qsizetype j = m - 2;
-                while (j >= 0 && f[p[i + j]] == w[j])
-                    --j;
-                if (j < 0)
-                    return i;
-            }
-            i += shift[last];
+#if VANDREL_SCAN_AVX2
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2) {
+            if (const qsizetype at = findWide(p, size, i); at != noMatchYet)
+                return at;
+        } else
+#endif
+        {
+#if VANDREL_SCAN_SSE2
+            if (const qsizetype at = findSse2(p, size, i); at != noMatchYet)
+                return at;
+#endif
         }
+        for (const qsizetype end = size - m; i <= end; ++i)
+            if (endsMatch(p + i) && matchesAt(p + i))
+                return i;
         return -1;
     }
+
+private:
+    static constexpr qsizetype noMatchYet = -2;
+
+    // The vector passes check candidates while a whole block still fits; they return the
+    // match, or noMatchYet with i moved to where the byte-wise tail begins.
+#if VANDREL_SCAN_SSE2
+    qsizetype findSse2(const unsigned char* p, qsizetype size, qsizetype& i) const
+    {
+        const qsizetype m = folded.size();
+        const qsizetype end = size - m;
+        const __m128i f0 = _mm_set1_epi8(char(first[0])), f1 = _mm_set1_epi8(char(first[1]));
+        const __m128i l0 = _mm_set1_epi8(char(last[0])), l1 = _mm_set1_epi8(char(last[1]));
+        for (; i + 15 <= end; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
+            const __m128i hit = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(a, f0), _mm_cmpeq_epi8(a, f1)),
+                                              _mm_or_si128(_mm_cmpeq_epi8(z, l0), _mm_cmpeq_epi8(z, l1)));
+            for (unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask; mask &= mask - 1) {
+                const int bit = std::countr_zero(mask);
+                if (matchesAt(p + i + bit))
+                    return i + bit;
+            }
+        }
+        return noMatchYet;
+    }
+#endif
+#if VANDREL_SCAN_AVX2
+    __attribute__((target("avx2"))) qsizetype findWide(const unsigned char* p, qsizetype size, qsizetype& i) const
+    {
+        const qsizetype m = folded.size();
+        const qsizetype end = size - m;
+        const __m256i f0 = _mm256_set1_epi8(char(first[0])), f1 = _mm256_set1_epi8(char(first[1]));
+        const __m256i l0 = _mm256_set1_epi8(char(last[0])), l1 = _mm256_set1_epi8(char(last[1]));
+        for (; i + 31 <= end; i += 32) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+            const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + m - 1));
+            const __m256i hit =
+                _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, f0), _mm256_cmpeq_epi8(a, f1)),
+                                 _mm256_or_si256(_mm256_cmpeq_epi8(z, l0), _mm256_cmpeq_epi8(z, l1)));
+            for (unsigned mask = unsigned(_mm256_movemask_epi8(hit)); mask; mask &= mask - 1) {
+                const int bit = std::countr_zero(mask);
+                if (matchesAt(p + i + bit))
+                    return i + bit;
+            }
+        }
+        return noMatchYet;
+    }
+#endif
 };
 
 // The process-wide scan state: one search at a time. The file is searched as a whole
-// through a view of it (no chunks, so no entry is ever cut at a chunk boundary).
+// through a view of it (no chunks, so no entry is ever cut at a chunk boundary), kept
+// between searches while the file stays the same.
 struct ScanState {
     qp::FileView view;
     int viewHandle = 0;
@@ -103,6 +197,42 @@ void prepareWords(ScanState& s, const QList<QByteArray>& words, int wordCount)
     s.folded.clear();
     for (const QByteArray& w : s.words)
         s.folded.emplace_back(w);
+}
+
+// Appends a value of the scan file's key or text column as the file holds it: the text
+// of the value as a recordset reads it (a whole number for the key column), white space
+// around it dropped, in the code page. Plain ASCII text, nearly every row, is copied as
+// it is. False when nothing was appended.
+bool appendEngineText(sqlite3_stmt* s, int column, int type, QByteArray& out)
+{
+    const qsizetype before = out.size();
+    switch (sqlite3_column_type(s, column)) {
+    case SQLITE_NULL:
+        return false;
+    case SQLITE_INTEGER: {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(s, column)).ptr;
+        out.append(digits, end - digits);
+        return true;
+    }
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(s, column);
+        out += type == Field::Text ? cp1252::fromUnicode(QVariant(d).toString().trimmed()) : QByteArray::number(qint64(d));
+        return out.size() > before;
+    }
+    default:
+        break;
+    }
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(s, column));
+    const QByteArrayView bytes(p, sqlite3_column_bytes(s, column));
+    unsigned char high = 0;
+    for (char b : bytes)
+        high |= static_cast<unsigned char>(b);
+    if (high & 0x80)
+        out += cp1252::fromUnicode(QString::fromUtf8(bytes).trimmed());
+    else
+        out.append(cp1252::trimmed(bytes));
+    return out.size() > before;
 }
 
 class BuildMeter {
@@ -196,7 +326,7 @@ int BuildScanFile(const QString& fileName, Recordset& recordset, const QString& 
     const qint64 step = std::max<qint64>(1, std::llround(double(rows) / 100.0));
 
     QByteArray batch;
-    int inBatch = 0;
+    batch.reserve(writeSize + 4096);
     qint64 done = 0;
     int writeError = 0; // the first failed write; later ones would only repeat it
     const auto put = [&](const QByteArray& bytes) {
@@ -205,36 +335,56 @@ int BuildScanFile(const QString& fileName, Recordset& recordset, const QString& 
         qp::FPut(handle, bytes);
         writeError = qp::WhichError();
     };
-    // One pass: the rows are read by one statement, not one query per row.
-    recordset.forEachRow({keyIndex, textIndex}, [&] {
-        const QVariant key = recordset.value(keyIndex);
-        QByteArray keyBytes;
-        if (key.typeId() == QMetaType::Int || key.typeId() == QMetaType::LongLong)
-            keyBytes = QByteArray::number(key.toLongLong()); // as toString() writes it, without the detour
-        else if (!key.isNull())
-            keyBytes = cp1252::fromUnicode(key.toString().trimmed());
-        if (!keyBytes.isEmpty()) {
-            const QVariant text = recordset.value(textIndex);
-            QByteArray textBytes = text.isNull() ? QByteArray() : cp1252::fromUnicode(text.toString().trimmed());
-            // An "@" inside a text would start a false entry.
-            textBytes.replace('@', ' ');
-            batch += '@';
-            batch += keyBytes;
-            batch += '|';
-            batch += textBytes;
-            if (++inBatch == batchEntries) {
-                put(batch);
-                batch.clear();
-                inBatch = 0;
-            }
+    // The entry's text runs from textAt to the end of the batch.
+    const auto endEntry = [&](qsizetype textAt) {
+        // An "@" inside a text would start a false entry.
+        for (char* at = batch.data() + textAt; (at = static_cast<char*>(
+                                                   std::memchr(at, '@', size_t(batch.data() + batch.size() - at))));)
+            *at++ = ' ';
+        if (batch.size() >= writeSize) {
+            put(batch);
+            batch.resize(0);
         }
+    };
+    const auto rowDone = [&] {
         ++done;
         if (done % step == 0) {
             progress->setPercent(int(done / step));
             progress->refresh();
         }
-        return true;
-    });
+    };
+    if (recordset.type() == Recordset::Table) {
+        // One statement over the rows, each value taken as SQLite holds it.
+        recordset.forEachRowRaw({keyIndex, textIndex}, [&](sqlite3_stmt* s) {
+            const qsizetype entryAt = batch.size();
+            batch += '@';
+            if (appendEngineText(s, 1, Field::Long, batch)) {
+                batch += '|';
+                const qsizetype textAt = batch.size();
+                appendEngineText(s, 2, Field::Text, batch);
+                endEntry(textAt);
+            } else {
+                batch.resize(entryAt); // a row without a key has no entry
+            }
+            rowDone();
+            return true;
+        });
+    } else {
+        recordset.forEachRow({keyIndex, textIndex}, [&] {
+            const QVariant key = recordset.value(keyIndex);
+            const QByteArray keyBytes = key.isNull() ? QByteArray() : cp1252::fromUnicode(key.toString().trimmed());
+            if (!keyBytes.isEmpty()) {
+                const QVariant text = recordset.value(textIndex);
+                batch += '@' + keyBytes + '|';
+                const qsizetype textAt = batch.size();
+                if (!text.isNull())
+                    batch += cp1252::fromUnicode(text.toString().trimmed());
+                endEntry(textAt);
+            }
+            rowDone();
+            return true;
+        });
+    }
     batch += QByteArray(512, '@');
     put(batch);
     qp::FClose(handle);
@@ -312,7 +462,10 @@ qint32 ScanNext(int fileHandle, const QList<QByteArray>& words, int wordCount, q
             from = 1;
         if (from > fileLength)
             return -1;
-        s.view = qp::FView(fileHandle);
+        // The view of the last search serves again while the file is the same one (a
+        // rebuild renames a new file over it): mapping 36 MB anew costs more than the scan.
+        if (!s.view.isMapped() || !(s.view.identity() == qp::FIdentity(fileHandle)))
+            s.view = qp::FView(fileHandle);
         s.viewHandle = fileHandle;
         s.loaded = !s.view.isEmpty();
         if (!s.loaded || from > s.view.size())
@@ -345,8 +498,7 @@ qint32 ScanNext(int fileHandle, const QList<QByteArray>& words, int wordCount, q
             return qint32(at + 1);
         }
     }
-    // The end of the file: the view is let go until the next search.
-    s.view = {};
+    // The end of the file; the view is kept for the next search of the same file.
     s.loaded = false;
     return -1;
 }

@@ -69,10 +69,10 @@ bool ArticleFile::readLine(QByteArray& line)
     return true;
 }
 
-bool ArticleFile::readRecord(QStringList& fields)
+bool ArticleFile::readRecord(QByteArray& record)
 {
-    QByteArray record;
-    QByteArray line;
+    record.resize(0);
+    QByteArray& line = line_;
     bool any = false;
     while (readLine(line)) {
         qsizetype end = line.size();
@@ -88,7 +88,13 @@ bool ArticleFile::readRecord(QStringList& fields)
         }
         record += line;
     }
-    if (!any)
+    return any;
+}
+
+bool ArticleFile::readRecord(QStringList& fields)
+{
+    QByteArray record;
+    if (!readRecord(record))
         return false;
     fields = splitFields(record);
     return true;
@@ -107,92 +113,121 @@ qint64 ArticleFile::countLines(const QString& fileName)
     return n;
 }
 
-QStringList splitFields(const QByteArray& record, int maxFields)
+void splitFields(QByteArrayView record, FieldViews& fields, int maxFields)
 {
-    QStringList fields;
+    fields.clear();
     qsizetype start = 0;
     while (fields.size() < maxFields) {
         const qsizetype bar = record.indexOf('|', start);
         if (bar < 0) {
             // Text after the last "|" (a record cut off by the end of the file) is a field.
             if (start < record.size() || fields.isEmpty())
-                fields << cp1252::toUnicode(record.mid(start));
+                fields.append(record.sliced(start));
             break;
         }
-        fields << cp1252::toUnicode(record.mid(start, bar - start));
+        fields.append(record.sliced(start, bar - start));
         start = bar + 1;
         if (start >= record.size())
             break;
     }
+}
+
+QStringList splitFields(const QByteArray& record, int maxFields)
+{
+    FieldViews views;
+    splitFields(record, views, maxFields);
+    QStringList fields;
+    fields.reserve(views.size());
+    for (QByteArrayView v : views)
+        fields << cp1252::toUnicode(v.toByteArray());
     return fields;
 }
 
-std::optional<qint32> articleNumber(const QString& field)
+namespace {
+
+// Digits only, at most maxDigits of them, once the white space around them is dropped.
+std::optional<qint64> digitsOnly(QByteArrayView field, int maxDigits)
 {
-    const QString t = field.trimmed();
-    if (t.isEmpty() || t.size() > 7)
+    const QByteArrayView t = cp1252::trimmed(field);
+    if (t.isEmpty() || t.size() > maxDigits)
         return std::nullopt;
-    qint32 n = 0;
-    for (QChar c : t) {
-        if (c < u'0' || c > u'9')
+    qint64 n = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9')
             return std::nullopt;
-        n = n * 10 + (c.unicode() - '0');
+        n = n * 10 + (c - '0');
     }
-    if (n <= 0)
-        return std::nullopt;
     return n;
 }
 
-std::optional<qint32> wholeNumber(const QString& field)
+int digitsAt(QByteArrayView t, qsizetype at, int n)
 {
-    const QString t = field.trimmed();
-    if (t.isEmpty() || t.size() > 10)
-        return std::nullopt;
-    qint64 n = 0;
-    for (QChar c : t) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        n = n * 10 + (c.unicode() - '0');
-    }
-    if (n <= 0 || n > 2147483647)
-        return std::nullopt;
-    return qint32(n);
+    int v = 0;
+    for (int k = 0; k < n; ++k)
+        v = v * 10 + (t[at + k] - '0');
+    return v;
 }
 
-std::optional<Currency> priceFromCents(const QString& field)
+bool allDigits(QByteArrayView t)
+{
+    for (char c : t)
+        if (c < '0' || c > '9')
+            return false;
+    return !t.isEmpty();
+}
+
+} // namespace
+
+std::optional<qint32> articleNumber(QByteArrayView field)
+{
+    const auto n = digitsOnly(field, 7);
+    if (!n || *n <= 0)
+        return std::nullopt;
+    return qint32(*n);
+}
+
+std::optional<qint32> wholeNumber(QByteArrayView field)
+{
+    const auto n = digitsOnly(field, 10);
+    if (!n || *n <= 0 || *n > 2147483647)
+        return std::nullopt;
+    return qint32(*n);
+}
+
+std::optional<Currency> priceFromCents(QByteArrayView field)
 {
     // VAL: blanks, tabs and line feeds are skipped wherever they are.
-    QString t;
-    t.reserve(field.size());
-    for (QChar c : field) {
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-            t += c;
-    }
+    const auto skipped = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const qsizetype n = field.size();
     qsizetype i = 0;
+    while (i < n && skipped(field[i]))
+        ++i;
     bool negative = false;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
-        negative = t[i] == u'-';
+    if (i < n && (field[i] == '-' || field[i] == '+')) {
+        negative = field[i] == '-';
         ++i;
     }
     __int128 value = 0;
     __int128 scale = 1;
     int digits = 0;
     bool fraction = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c == u'.' && !fraction) {
+    for (; i < n; ++i) {
+        const char c = field[i];
+        if (skipped(c))
+            continue;
+        if (c == '.' && !fraction) {
             fraction = true;
             continue;
         }
-        if (c < u'0' || c > u'9')
+        if (c < '0' || c > '9')
             break;
-        if (!fraction && value == 0 && c == u'0')
+        if (!fraction && value == 0 && c == '0')
             continue; // leading zeros do not count as digits
         if (!fraction && ++digits > 20)
             return std::nullopt;
         if (fraction && scale >= __int128(1000000000000000000LL))
             continue; // beyond 18 decimals nothing shows in four
-        value = value * 10 + (c.unicode() - '0');
+        value = value * 10 + (c - '0');
         if (fraction)
             scale *= 10;
     }
@@ -204,9 +239,35 @@ std::optional<Currency> priceFromCents(const QString& field)
     return Currency::fromRaw(negative ? -raw : raw);
 }
 
-bool isWithdrawn(const QString& description)
+bool isWithdrawn(QByteArrayView description)
 {
-    return description.trimmed().compare(QLatin1String("*** VERVALLEN ***"), Qt::CaseInsensitive) == 0;
+    static constexpr QByteArrayView marker("*** VERVALLEN ***");
+    const QByteArrayView t = cp1252::trimmed(description);
+    if (t.size() != marker.size())
+        return false;
+    // The marker is ASCII and no other byte of the code page folds onto its letters.
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        char c = t[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+        if (c != marker[i])
+            return false;
+    }
+    return true;
+}
+
+std::optional<QDateTime> changeDate(QByteArrayView field)
+{
+    const QByteArrayView t = cp1252::trimmed(field);
+    // The usual form, yyyymmdd, without the general reading.
+    if (t.size() == 8 && allDigits(t)) {
+        const int y = digitsAt(t, 0, 4);
+        const QDate date(y, digitsAt(t, 4, 2), digitsAt(t, 6, 2));
+        if (!date.isValid() || y < 100)
+            return std::nullopt;
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
+    }
+    return changeDate(cp1252::toUnicode(t.toByteArray()));
 }
 
 std::optional<QDateTime> changeDate(const QString& field)

@@ -1,5 +1,6 @@
 #include "exchange/catalogimport.h"
 
+#include "app/core/cp1252.h"
 #include "app/core/events.h"
 #include "app/core/helpers.h"
 #include "app/core/privateprofile.h"
@@ -9,7 +10,7 @@
 #include "catalogdb/catalogopen.h"
 #include "catalogdb/database.h"
 #include "catalogdb/engineerror.h"
-#include "catalogdb/recordset.h"
+#include "catalogdb/keyedwriter.h"
 #include "catalogdb/scanfile.h"
 #include "exchange/articlefile.h"
 #include "exchange/importrecord.h"
@@ -65,8 +66,12 @@ constexpr std::array<Column, 25> articleColumns{{
     {"Beschrijving", Conversion::Text},
     {"OfferteOms", Conversion::Text},
 }};
-constexpr int beschrijvingField = 24; // 0-based field positions
+// 0-based field positions, which are also the writer's column numbers.
+constexpr int articleNumberColumn = 0;
+constexpr int beschrijvingField = 24;
 constexpr int offerteField = 25;
+constexpr int flaggedColumn = 26;
+constexpr int deletedColumn = 27;
 
 QString engineErrorText()
 {
@@ -75,27 +80,24 @@ QString engineErrorText()
 }
 
 // An empty field reads as the number 0.
-QString fieldText(const QStringList& fields, int i)
-{
-    const QString& t = fields.at(i);
-    return t.isEmpty() ? QStringLiteral("0") : t;
-}
+QByteArrayView fieldText(QByteArrayView field) { return field.isEmpty() ? QByteArrayView("0") : field; }
 
-QVariant fieldValue(const QStringList& fields, int i, Conversion conversion)
+// Sets one article field as its column takes it.
+bool setField(KeyedWriter& products, int column, QByteArrayView field, Conversion conversion)
 {
     switch (conversion) {
     case Conversion::Price:
-        if (const auto amount = priceFromCents(fields.at(i)))
-            return amount->toDouble();
-        return fields.at(i); // too large: the engine reports it
+        if (const auto amount = priceFromCents(field))
+            return products.setValue(column, amount->toDouble());
+        return products.setText(column, field); // too large: the engine reports it
     case Conversion::Date:
-        if (const auto date = changeDate(fields.at(i)))
-            return *date;
-        return QVariant();
+        if (const auto date = changeDate(field))
+            return products.setValue(column, *date);
+        return products.setValue(column, QVariant());
     case Conversion::Text:
         break;
     }
-    return fieldText(fields, i);
+    return products.setText(column, fieldText(field));
 }
 
 // Both ends of the progress display, done at the batch points only.
@@ -203,41 +205,36 @@ bool CatalogImport::run(const QString& directory, bool updateMode)
     return !stopped_;
 }
 
-bool CatalogImport::storeArticle(Recordset& products, const QStringList& fields, qint32 number)
+bool CatalogImport::storeArticle(KeyedWriter& products, const FieldViews& fields, qint32 number)
 {
-    const QString suffix = QStringLiteral(" bij artikel ") + QString::number(number);
-    if (!products.seek(QStringLiteral("="), number)) {
-        showError(suffix);
+    const auto suffix = [number] { return QStringLiteral(" bij artikel ") + QString::number(number); };
+    std::optional<qint64> rowid;
+    if (!products.find({number}, rowid)) {
+        showError(suffix());
         return false;
     }
-    const bool found = !products.noMatch();
     if (isWithdrawn(fields.at(beschrijvingField))) {
-        if (found && !products.deleteRecord())
-            showError(suffix);
+        if (rowid && !products.remove(*rowid))
+            showError(suffix());
         return true;
     }
-    const bool opened = found ? products.edit()
-                              : products.addNew() && products.setValue(QStringLiteral("ArtikelNr"), number);
-    if (!opened) {
-        products.cancelUpdate();
-        showError(suffix);
+    if (!products.writable()) {
+        showError(suffix());
         return false;
     }
-    const auto& at = columnIndex_;
-    bool ok = true;
+    products.startRow();
+    bool ok = rowid || products.setValue(articleNumberColumn, number);
     for (int i = 1; i < offerteField && ok; ++i)
-        ok = products.setValue(at[i - 1], fieldValue(fields, i, articleColumns[i - 1].conversion));
+        ok = setField(products, i, fields.at(i), articleColumns[i - 1].conversion);
     if (ok) {
         // A record without a field 26, or with an empty one, quotes the description.
-        const bool own = fields.size() > offerteField && !fields.at(offerteField).trimmed().isEmpty();
-        ok = products.setValue(at[offerteField - 1], own ? fields.at(offerteField) : fieldText(fields, beschrijvingField))
-            && products.setValue(at[offerteField], false) && products.setValue(at[offerteField + 1], false)
-            && products.update();
+        const bool own = fields.size() > offerteField && !cp1252::trimmed(fields.at(offerteField)).isEmpty();
+        ok = products.setText(offerteField, own ? fields.at(offerteField) : fieldText(fields.at(beschrijvingField)))
+            && products.setValue(flaggedColumn, false) && products.setValue(deletedColumn, false)
+            && (rowid ? products.update(*rowid) : products.insert());
     }
-    if (!ok) {
-        products.cancelUpdate();
-        showError(suffix);
-    }
+    if (!ok)
+        showError(suffix());
     return true;
 }
 
@@ -251,16 +248,22 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
                MsgIcon::Warning, MsgButtons::Ok, messageTitle);
         return false;
     }
-    auto products = db_.openRecordset(QStringLiteral("Products"), Recordset::Table);
-    if (!products || !products->setIndex(QStringLiteral("PrimaryKey"))) {
+    // Columns by field position: ArtikelNr, fields 2..26, then Flagged and Deleted.
+    QStringList columns{QStringLiteral("ArtikelNr")};
+    for (const Column& c : articleColumns)
+        columns << QLatin1String(c.name);
+    columns << QStringLiteral("Flagged") << QStringLiteral("Deleted");
+    auto products = KeyedWriter::open(db_, QStringLiteral("Products"), columns);
+    if (!products) {
         msgBox(engineErrorText(), MsgIcon::Warning, MsgButtons::Ok, messageTitle);
         PendingError::clear();
         return false;
     }
-    columnIndex_.clear();
-    for (const Column& c : articleColumns)
-        columnIndex_ << products->fieldIndex(QLatin1String(c.name));
-    columnIndex_ << products->fieldIndex(QStringLiteral("Flagged")) << products->fieldIndex(QStringLiteral("Deleted"));
+    // Rows are stored unmarked, and the import that ends with clearing the marks notes
+    // "finished" only after it: marks can only remain after an import that never finished.
+    const auto last = ImportRecord::read(db_);
+    const bool marksMayRemain = !last || !last->finished;
+    PendingError::clear();
     if (!ImportRecord::markStarted(db_, directory_, updateMode)) {
         // Not fatal by itself (an old database opened read-only shows it at once below),
         // but a database that cannot even take the note stops here.
@@ -277,11 +280,13 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
     {
         WaitCursor wait;
         db_.beginTrans();
-        QStringList fields;
-        while (!stopped_ && reader.readRecord(fields)) {
+        QByteArray record;
+        FieldViews fields;
+        while (!stopped_ && reader.readRecord(record)) {
+            splitFields(record, fields);
             const auto number = articleNumber(fields.at(0));
             if (!number) {
-                endField = fields.at(0).trimmed();
+                endField = cp1252::toUnicode(cp1252::trimmed(fields.at(0)).toByteArray());
                 break;
             }
             if (fields.size() < 25)
@@ -294,7 +299,7 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
     if (!stopped_ && !db_.commitTrans())
         showError(QString());
     db_.idle();
-    products->close();
+    products.reset();
     file.close();
     counts_.articles = count;
     if (stopped_)
@@ -310,8 +315,9 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
     window_.progress().refresh();
     // Only rows still marked (by an import cut short in an older version): the mark was
     // only ever cleared here, so the import now stores it cleared at once instead of
-    // rewriting every row it has just written.
-    if (!db_.execute(QStringLiteral("UPDATE Products SET Flagged = FALSE WHERE Flagged <> FALSE OR Flagged IS NULL")))
+    // rewriting every row it has just written, and looks for marks only where one can be.
+    if (marksMayRemain
+        && !db_.execute(QStringLiteral("UPDATE Products SET Flagged = FALSE WHERE Flagged <> FALSE OR Flagged IS NULL")))
         showError(QString());
     db_.idle();
     return true;
@@ -329,8 +335,11 @@ qint64 CatalogImport::importPairs(const QString& fileName, const QString& table,
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    auto rs = db_.openRecordset(table, Recordset::Table);
-    if (!rs || !rs->setIndex(QStringLiteral("PrimaryKey"))) {
+    QStringList columns{QStringLiteral("ArtikelNr"), secondKey};
+    if (withAantal)
+        columns << QStringLiteral("Aantal");
+    auto rs = KeyedWriter::open(db_, table, columns);
+    if (!rs) {
         showError(QString());
         return 0;
     }
@@ -344,10 +353,11 @@ qint64 CatalogImport::importPairs(const QString& fileName, const QString& table,
         WaitCursor wait;
         db_.beginTrans();
         QByteArray line;
+        FieldViews fields;
         while (!stopped_ && reader.readLine(line)) {
-            const QStringList fields = splitFields(line, 3);
+            splitFields(line, fields, 3);
             // The end record ("9999999|20240131|") closes the file; it is no pair.
-            if (!fields.isEmpty() && fields.at(0).trimmed() == QLatin1String("9999999"))
+            if (!fields.isEmpty() && cp1252::trimmed(fields.at(0)) == "9999999")
                 break;
             if (fields.size() < 2)
                 continue;
@@ -355,30 +365,25 @@ qint64 CatalogImport::importPairs(const QString& fileName, const QString& table,
             const auto second = wholeNumber(fields.at(1));
             if (!article || !second)
                 continue; // not a record
-            const QVariantList key{*article, *second};
-            bool ok = rs->seek(QStringLiteral("="), key);
-            if (ok)
-                ok = rs->noMatch() ? rs->addNew() && rs->setValue(QStringLiteral("ArtikelNr"), *article)
-                                         && rs->setValue(secondKey, *second)
-                                   : rs->edit();
+            std::optional<qint64> rowid;
+            bool ok = rs->find({*article, *second}, rowid) && rs->writable();
             if (!ok) {
-                rs->cancelUpdate();
                 showError(QString());
                 continue;
             }
-            if (withAantal)
-                ok = rs->setValue(QStringLiteral("Aantal"), fields.size() > 2 ? Val(fields.at(2)) : 0.0);
-            if (!ok || !rs->update()) {
-                rs->cancelUpdate();
+            rs->startRow();
+            if (!rowid)
+                ok = rs->setValue(0, *article) && rs->setValue(1, *second);
+            if (ok && withAantal)
+                ok = rs->setValue(2, fields.size() > 2 ? Val(cp1252::toUnicode(fields.at(2).toByteArray())) : 0.0);
+            if (!ok || !(rowid ? rs->update(*rowid) : rs->insert()))
                 showError(QString());
-            }
             afterRecord(++count, lines);
         }
     }
     if (!stopped_ && !db_.commitTrans())
         showError(QString());
     db_.idle();
-    rs->close();
     return count;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/articlefile.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,7 +12,7 @@ namespace vandrel {
 
 class Database;
 class ProgressMeter;
-class Recordset;
+class KeyedWriter;
 
 // What the import drives of the main window.
 class ImportWindow {
@@ -59,7 +61,11 @@ struct ImportActions {
 //   without one valid record says so and the program goes on;
 // - Flagged, which nothing reads and the end of the import clears for every row, is
 //   stored false at once: setting it and clearing it rewrote every imported row a second
-//   time. The clearing statement still runs, for marks left by an older import.
+//   time. The clearing statement still runs, for marks left by an older import, unless
+//   the catalog's last import finished (it cleared them before noting so);
+// - records are written through a KeyedWriter (prepared statements, the seek reads the
+//   row id only); an article whose values are all as stored is not written again, and
+//   of one that changed only the changed columns are (the stored result is the same).
 class CatalogImport {
 public:
     CatalogImport(Database& catalog, ImportWindow& window, ImportActions actions = {});
@@ -91,7 +97,7 @@ private:
     bool importArticles(const QString& fileName, bool updateMode);
     qint64 importPairs(const QString& fileName, const QString& table, const QString& label,
                        const QString& secondKey, bool withAantal);
-    bool storeArticle(Recordset& products, const QStringList& fields, qint32 number);
+    bool storeArticle(KeyedWriter& products, const FieldViews& fields, qint32 number);
     void afterRecord(qint64 count, qint64 lines);
     void showError(const QString& suffix);
     void stop();
@@ -107,7 +113,6 @@ private:
     QString directory_;
     bool stopped_ = false;
     bool bulkWriting_ = false;
-    QList<int> columnIndex_; // Products columns of fields 2..26, Flagged, Deleted
 };
 
 } // namespace vandrel

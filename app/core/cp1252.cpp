@@ -44,6 +44,45 @@ QByteArray fromUnicode(const QString& text)
     return out;
 }
 
+void appendUtf8(QByteArray& out, QByteArrayView bytes)
+{
+    // Runs of ASCII are copied as they are; the rest is looked up per byte.
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && static_cast<unsigned char>(bytes[j]) < 0x80)
+            ++j;
+        out.append(bytes.data() + i, j - i);
+        if (j == n)
+            break;
+        const auto b = static_cast<unsigned char>(bytes[j]);
+        const char16_t c = (b <= 0x9F) ? high[b - 0x80] : char16_t(b);
+        if (c < 0x800) {
+            out.append(char(0xC0 | (c >> 6)));
+            out.append(char(0x80 | (c & 0x3F)));
+        } else {
+            out.append(char(0xE0 | (c >> 12)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+        }
+        i = j + 1;
+    }
+}
+
+bool isSpace(unsigned char b) { return (b >= 0x09 && b <= 0x0D) || b == 0x20 || b == 0xA0; }
+
+QByteArrayView trimmed(QByteArrayView bytes)
+{
+    qsizetype from = 0;
+    qsizetype to = bytes.size();
+    while (from < to && isSpace(static_cast<unsigned char>(bytes[from])))
+        ++from;
+    while (to > from && isSpace(static_cast<unsigned char>(bytes[to - 1])))
+        --to;
+    return bytes.sliced(from, to - from);
+}
+
 const std::array<unsigned char, 256>& lowerCaseTable()
 {
     static const std::array<unsigned char, 256> table = [] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -15,6 +16,12 @@ namespace cp1252 {
 QString toUnicode(const QByteArray& bytes);
 // Characters outside the code page become "?".
 QByteArray fromUnicode(const QString& text);
+// Appends the bytes as UTF-8, as toUnicode(bytes).toUtf8() would give them.
+void appendUtf8(QByteArray& out, QByteArrayView bytes);
+// The bytes whose character is white space to QString::trimmed (tab to CR, blank, NBSP).
+bool isSpace(unsigned char byte);
+// The bytes without the white space around them, as QString::trimmed leaves the text.
+QByteArrayView trimmed(QByteArrayView bytes);
 
 // Lower case of each byte as the code page has it, so case-blind byte searches also
 // match Dutch accented letters.

@@ -615,7 +615,8 @@ qint64 FLof(int handle)
 }
 
 FileView::FileView(FileView&& other) noexcept
-    : map_(std::exchange(other.map_, nullptr)), size_(std::exchange(other.size_, 0)), copy_(std::move(other.copy_))
+    : map_(std::exchange(other.map_, nullptr)), size_(std::exchange(other.size_, 0)), copy_(std::move(other.copy_)),
+      identity_(std::exchange(other.identity_, {}))
 {
 }
 
@@ -626,6 +627,7 @@ FileView& FileView::operator=(FileView&& other) noexcept
         map_ = std::exchange(other.map_, nullptr);
         size_ = std::exchange(other.size_, 0);
         copy_ = std::move(other.copy_);
+        identity_ = std::exchange(other.identity_, {});
     }
     return *this;
 }
@@ -639,6 +641,27 @@ void FileView::release()
     map_ = nullptr;
     size_ = 0;
     copy_.clear();
+    identity_ = {};
+}
+
+namespace {
+
+FileIdentity identityOf(const struct stat& st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+FileIdentity FIdentity(int handle)
+{
+    std::lock_guard lock(registryMutex);
+    OpenFile* f = lookup(handle);
+    struct stat st {};
+    if (!f || ::fstat(f->fd, &st) != 0)
+        return {};
+    return identityOf(st);
 }
 
 FileView FView(int handle)
@@ -660,7 +683,14 @@ FileView FView(int handle)
     setError(None);
     if (st.st_size <= 0)
         return view;
-    void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, f->fd, 0);
+    view.identity_ = identityOf(st);
+    // The views are read whole at once: the pages are mapped in one go rather than one
+    // fault at a time.
+    int flags = MAP_SHARED;
+#ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;
+#endif
+    void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, flags, f->fd, 0);
     if (map != MAP_FAILED) {
         ::madvise(map, size_t(st.st_size), MADV_SEQUENTIAL);
         view.map_ = map;

@@ -15,17 +15,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
         vandrel::ArticleFile file(buffer);
-        QStringList fields;
+        QByteArray record;
+        vandrel::FieldViews fields;
         int records = 0;
-        while (file.readRecord(fields)) {
+        while (file.readRecord(record)) {
+            vandrel::splitFields(record, fields);
             if (fields.isEmpty() || fields.size() > vandrel::ArticleFile::maxFields)
                 __builtin_trap();
-            for (const QString& f : fields) {
+            const QStringList texts = vandrel::splitFields(record);
+            if (texts.size() != fields.size())
+                __builtin_trap();
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                const QByteArrayView f = fields[i];
                 (void)vandrel::articleNumber(f);
                 (void)vandrel::wholeNumber(f);
                 (void)vandrel::priceFromCents(f);
-                (void)vandrel::changeDate(f);
                 (void)vandrel::isWithdrawn(f);
+                // The import's shortcut for dates reads as the general reading does.
+                if (vandrel::changeDate(f) != vandrel::changeDate(texts[i]))
+                    __builtin_trap();
             }
             if (++records > int(size) + 1)
                 __builtin_trap(); // every record consumes input

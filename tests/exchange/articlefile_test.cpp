@@ -99,7 +99,7 @@ TEST(ArticleFile, FieldConversions)
 TEST(ArticleFile, ChangeDatesInEveryDeliveredForm)
 {
     const QDate jan31(2024, 1, 31);
-    const QList<std::pair<const char*, QDateTime>> cases{
+    QList<std::pair<const char*, QDateTime>> cases{
         {"20240131", QDateTime(jan31, QTime(0, 0), Qt::UTC)},
         {"2024-01-31", QDateTime(jan31, QTime(0, 0), Qt::UTC)},
         {"31-01-2024", QDateTime(jan31, QTime(0, 0), Qt::UTC)},
@@ -109,11 +109,17 @@ TEST(ArticleFile, ChangeDatesInEveryDeliveredForm)
         {"31-01-2024 14:05", QDateTime(jan31, QTime(14, 5), Qt::UTC)},
         {"2024-01-31 08:00:30", QDateTime(jan31, QTime(8, 0, 30), Qt::UTC)},
     };
+    cases.append({" 20240131\t", QDateTime(jan31, QTime(0, 0), Qt::UTC)});
+    // The field's bytes (the import's way, with its shortcut for yyyymmdd) and its text
+    // read alike.
     for (const auto& [text, expected] : cases) {
-        const auto got = changeDate(QString::fromLatin1(text));
-        ASSERT_TRUE(got) << text;
-        EXPECT_EQ(*got, expected) << text;
+        for (const auto& got : {changeDate(QString::fromLatin1(text)), changeDate(QByteArrayView(text))}) {
+            ASSERT_TRUE(got) << text;
+            EXPECT_EQ(*got, expected) << text;
+        }
     }
-    for (const char* bad : {"", "0", "31-13-2024", "20240230", "gisteren", "2024-01", "12345"})
+    for (const char* bad : {"", "0", "31-13-2024", "20240230", "00991231", "gisteren", "2024-01", "12345"}) {
         EXPECT_FALSE(changeDate(QString::fromLatin1(bad))) << bad;
+        EXPECT_FALSE(changeDate(QByteArrayView(bad))) << bad;
+    }
 }

@@ -371,3 +371,24 @@ TEST(ScanFile, SearchFindsExactlyTheEntriesThatHoldEveryWord)
         }
     }
 }
+
+TEST(ScanFile, ASearchAfterTheFileChangedReadsTheNewFile)
+{
+    test::TestDir dir;
+    const QString scan = dir.file(scanFileName);
+    const QByteArray ends(512, '@');
+    const QList<QByteArray> words{"kraan"};
+    writeFile(scan, "@1|kraan oud" + ends);
+    EXPECT_EQ(nextAll(scan, words), (QList<std::pair<qint32, QByteArray>>{{1, "1|kraan oud@"}}));
+
+    // Rewritten in place, the same length: the next search sees the new bytes.
+    writeFile(scan, "@2|kraan new" + ends);
+    EXPECT_EQ(nextAll(scan, words), (QList<std::pair<qint32, QByteArray>>{{1, "2|kraan new@"}}));
+
+    // Replaced by a rename, as a rebuild does, and longer.
+    const QString fresh = dir.file(QStringLiteral("fresh.scn"));
+    writeFile(fresh, "@3|pijp@4|kraan nieuw" + ends);
+    ASSERT_TRUE(QFile::remove(scan));
+    ASSERT_TRUE(QFile::rename(fresh, scan));
+    EXPECT_EQ(nextAll(scan, words), (QList<std::pair<qint32, QByteArray>>{{8, "4|kraan nieuw@"}}));
+}

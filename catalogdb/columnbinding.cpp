@@ -1,0 +1,168 @@
+#include "catalogdb/columnbinding.h"
+
+#include "catalogdb/field.h"
+#include "catalogdb/jetsql.h"
+
+#include "app/core/currency.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace vandrel {
+
+std::optional<double> toNumber(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>().toDouble();
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed();
+        bool ok = false;
+        double d = QLocale::c().toDouble(t, &ok);
+        if (!ok)
+            d = QLocale().toDouble(t, &ok);
+        if (!ok)
+            return std::nullopt;
+        return d;
+    }
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? -1.0 : 0.0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+EngineError mismatch(const QString& field)
+{
+    return {EngineError::DataTypeMismatch,
+            QStringLiteral("De waarde past niet bij het gegevenstype van veld '%1'.").arg(field)};
+}
+
+std::optional<EngineError> bindValue(sqlite3_stmt* s, int idx, const QVariant& v, const BoundColumn& c)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(s, idx);
+        return std::nullopt;
+    }
+    switch (c.type) {
+    case Field::YesNo: {
+        bool truth;
+        if (v.typeId() == QMetaType::QString) {
+            const QString t = v.toString().trimmed();
+            if (t.compare(u"true", Qt::CaseInsensitive) == 0 || t.compare(u"yes", Qt::CaseInsensitive) == 0)
+                truth = true;
+            else if (t.compare(u"false", Qt::CaseInsensitive) == 0 || t.compare(u"no", Qt::CaseInsensitive) == 0)
+                truth = false;
+            else if (auto d = toNumber(v))
+                truth = *d != 0;
+            else
+                return mismatch(c.name);
+        } else {
+            auto d = toNumber(v);
+            if (!d)
+                return mismatch(c.name);
+            truth = *d != 0;
+        }
+        sqlite3_bind_int(s, idx, truth ? -1 : 0);
+        return std::nullopt;
+    }
+    case Field::Byte:
+    case Field::Integer:
+    case Field::Long: {
+        auto d = toNumber(v);
+        if (!d)
+            return mismatch(c.name);
+        const double r = std::nearbyint(*d);
+        const double lo = c.type == Field::Byte ? 0 : c.type == Field::Integer ? -32768 : -2147483648.0;
+        const double hi = c.type == Field::Byte ? 255 : c.type == Field::Integer ? 32767 : 2147483647.0;
+        if (!(r >= lo && r <= hi))
+            return EngineError{EngineError::NumericOverflow,
+                               QStringLiteral("De waarde is te groot voor veld '%1'.").arg(c.name)};
+        sqlite3_bind_int64(s, idx, qint64(r));
+        return std::nullopt;
+    }
+    case Field::Currency: {
+        auto d = toNumber(v);
+        if (!d || !std::isfinite(*d) || std::fabs(*d) > 922337203685477.0)
+            return mismatch(c.name);
+        sqlite3_bind_double(s, idx, roundCurrency(*d));
+        return std::nullopt;
+    }
+    case Field::Single:
+    case Field::Double: {
+        auto d = toNumber(v);
+        if (!d)
+            return mismatch(c.name);
+        sqlite3_bind_double(s, idx, *d);
+        return std::nullopt;
+    }
+    case Field::DateTime: {
+        QDateTime dt;
+        if (v.typeId() == QMetaType::QDate)
+            dt = QDateTime(v.toDate(), QTime(0, 0));
+        else if (v.typeId() == QMetaType::QDateTime)
+            dt = v.toDateTime();
+        else if (v.typeId() == QMetaType::QString) {
+            const QString t = v.toString().trimmed();
+            dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!dt.isValid())
+                dt = QDateTime::fromString(t, Qt::ISODate);
+            if (!dt.isValid())
+                dt = QDateTime(QLocale().toDate(t, QLocale::ShortFormat), QTime(0, 0));
+        }
+        if (!dt.isValid())
+            return mismatch(c.name);
+        const QByteArray u = JetSql::dateText(dt).toUtf8();
+        sqlite3_bind_text(s, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        return std::nullopt;
+    }
+    case Field::LongBinary: {
+        const QByteArray b = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        sqlite3_bind_blob64(s, idx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        return std::nullopt;
+    }
+    case Field::Text: {
+        const QString t = v.toString();
+        if (c.size > 0 && t.size() > c.size)
+            return EngineError{EngineError::FieldTooSmall,
+                               QStringLiteral("Het veld '%1' is te klein voor de ingevoerde gegevens (ten hoogste %2 tekens).")
+                                   .arg(c.name)
+                                   .arg(c.size)};
+        const QByteArray u = t.toUtf8();
+        sqlite3_bind_text(s, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        return std::nullopt;
+    }
+    default: {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+            sqlite3_bind_int64(s, idx, v.toLongLong());
+            break;
+        case QMetaType::Bool:
+            sqlite3_bind_int(s, idx, v.toBool() ? -1 : 0);
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            sqlite3_bind_double(s, idx, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            sqlite3_bind_blob64(s, idx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray u = v.toString().toUtf8();
+            sqlite3_bind_text(s, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        }
+        }
+        return std::nullopt;
+    }
+    }
+}
+
+} // namespace vandrel

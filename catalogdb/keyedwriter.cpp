@@ -1,0 +1,381 @@
+#include "catalogdb/keyedwriter.h"
+
+#include "app/core/cp1252.h"
+#include "catalogdb/columnbinding.h"
+#include "catalogdb/connection.h"
+#include "catalogdb/database.h"
+#include "catalogdb/field.h"
+#include "catalogdb/jetsql.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace vandrel {
+
+struct KeyedWriter::Slot {
+    enum Kind : char { Unset, Text, Value };
+    Kind kind = Unset;
+    qsizetype offset = 0; // Text: place in text_
+    qsizetype length = 0;
+    QVariant value;
+};
+
+namespace {
+
+EngineError readOnlyError()
+{
+    return {EngineError::ReadOnly, QStringLiteral("Kan niet bijwerken: de database of het object is alleen-lezen.")};
+}
+
+// Whole numbers written as plain digits: the common case of a number column, stored
+// without a detour through the locale's number reading (which gives the same value).
+std::optional<qint64> plainWholeNumber(QByteArrayView t)
+{
+    qsizetype i = 0;
+    const bool negative = !t.isEmpty() && t[0] == '-';
+    if (negative)
+        ++i;
+    if (i == t.size() || t.size() - i > 15)
+        return std::nullopt;
+    qint64 v = 0;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return negative ? -v : v;
+}
+
+// Text given as UTF-8, bound as bindValue binds the same text as a QString.
+std::optional<EngineError> bindText(sqlite3_stmt* s, int idx, QByteArrayView utf8, const BoundColumn& c)
+{
+    switch (c.type) {
+    case Field::Text:
+    case Field::Memo:
+        // The size was checked when the text was set.
+        sqlite3_bind_text(s, idx, utf8.data(), int(utf8.size()), SQLITE_STATIC);
+        return std::nullopt;
+    case Field::Byte:
+    case Field::Integer:
+    case Field::Long:
+        if (const auto v = plainWholeNumber(utf8)) {
+            const qint64 lo = c.type == Field::Byte ? 0 : c.type == Field::Integer ? -32768 : -2147483648LL;
+            const qint64 hi = c.type == Field::Byte ? 255 : c.type == Field::Integer ? 32767 : 2147483647LL;
+            if (*v < lo || *v > hi)
+                return EngineError{EngineError::NumericOverflow,
+                                   QStringLiteral("De waarde is te groot voor veld '%1'.").arg(c.name)};
+            sqlite3_bind_int64(s, idx, *v);
+            return std::nullopt;
+        }
+        break;
+    default:
+        break;
+    }
+    return bindValue(s, idx, QVariant(QString::fromUtf8(utf8)), c);
+}
+
+// The same storage class and the same value, byte for byte.
+bool sameValue(sqlite3_stmt* a, int ca, sqlite3_stmt* b, int cb)
+{
+    const int type = sqlite3_column_type(a, ca);
+    if (type != sqlite3_column_type(b, cb))
+        return false;
+    switch (type) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(a, ca) == sqlite3_column_int64(b, cb);
+    case SQLITE_FLOAT: {
+        const double x = sqlite3_column_double(a, ca);
+        const double y = sqlite3_column_double(b, cb);
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default: {
+        const void* x = sqlite3_column_blob(a, ca);
+        const int nx = sqlite3_column_bytes(a, ca);
+        const void* y = sqlite3_column_blob(b, cb);
+        const int ny = sqlite3_column_bytes(b, cb);
+        return nx == ny && (nx == 0 || std::memcmp(x, y, size_t(nx)) == 0);
+    }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<KeyedWriter> KeyedWriter::open(Database& db, const QString& table, const QStringList& columns)
+{
+    std::shared_ptr<Connection> conn = db.connection();
+    if (!conn || !conn->isOpen()) {
+        PendingError::set({EngineError::ObjectClosed, QStringLiteral("Het database-object is gesloten.")});
+        return nullptr;
+    }
+    EngineError e;
+    const auto info = conn->tableInfo(table, e);
+    if (!info) {
+        PendingError::set(e);
+        return nullptr;
+    }
+    std::unique_ptr<KeyedWriter> w(new KeyedWriter);
+    w->conn_ = conn;
+    w->table_ = JetSql::quoteName(info->name);
+    for (const QString& name : columns) {
+        const int i = info->fieldIndex(name);
+        if (i < 0) {
+            PendingError::set({EngineError::ItemNotFound, QStringLiteral("Het veld '%1' bestaat niet.").arg(name)});
+            return nullptr;
+        }
+        const Field& f = info->fields[i];
+        w->columns_.push_back({f.name(), f.type(), f.type() == Field::Text ? f.size() : 0, f.name(), f.isAutoIncrement()});
+    }
+    w->slots_.resize(w->columns_.size());
+
+    const Index* primary = nullptr;
+    for (const Index& ix : info->indexes)
+        if (ix.primary())
+            primary = &ix;
+    if (!primary) {
+        PendingError::set({EngineError::ItemNotFound,
+                           QStringLiteral("De index 'PrimaryKey' bestaat niet in de tabel '%1'.").arg(info->name)});
+        return nullptr;
+    }
+    QStringList conditions;
+    for (QString f : primary->fieldList()) {
+        if (f.startsWith(u'-'))
+            f = f.mid(1);
+        conditions << JetSql::quoteName(f) + QStringLiteral(" = ?");
+    }
+    w->keyCount_ = int(conditions.size());
+    w->find_ = conn->prepareSingle(QStringLiteral("SELECT rowid FROM %1 WHERE %2 LIMIT 1")
+                                       .arg(w->table_, conditions.join(QStringLiteral(" AND "))),
+                                   e);
+    if (w->find_)
+        w->remove_ = conn->prepareSingle(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(w->table_), e);
+    QStringList names;
+    for (const BoundColumn& c : w->columns_)
+        names << JetSql::quoteName(c.name);
+    if (w->remove_)
+        w->current_ = conn->prepareSingle(
+            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(names.join(u','), w->table_), e);
+    if (!w->find_ || !w->remove_ || !w->current_) {
+        PendingError::set(e);
+        return nullptr;
+    }
+    return w;
+}
+
+KeyedWriter::~KeyedWriter()
+{
+    sqlite3_finalize(find_);
+    sqlite3_finalize(remove_);
+    sqlite3_finalize(current_);
+    for (sqlite3_stmt* s : std::as_const(writes_))
+        sqlite3_finalize(s);
+    for (sqlite3_stmt* s : std::as_const(probes_))
+        sqlite3_finalize(s);
+}
+
+bool KeyedWriter::find(std::initializer_list<qint64> key, std::optional<qint64>& rowid)
+{
+    rowid.reset();
+    if (!conn_->isOpen())
+        return fail(conn_->closedError());
+    if (int(key.size()) != keyCount_)
+        return fail({EngineError::SyntaxError, QStringLiteral("Het aantal zoekwaarden past niet bij de index.")});
+    int idx = 1;
+    for (qint64 k : key)
+        sqlite3_bind_int64(find_, idx++, k);
+    const int rc = sqlite3_step(find_);
+    if (rc == SQLITE_ROW)
+        rowid = sqlite3_column_int64(find_, 0);
+    sqlite3_reset(find_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return fail(conn_->errorFor(rc));
+    return true;
+}
+
+bool KeyedWriter::writable()
+{
+    if (!conn_->isOpen())
+        return fail(conn_->closedError());
+    if (conn_->readOnly())
+        return fail(readOnlyError());
+    return true;
+}
+
+void KeyedWriter::startRow()
+{
+    for (Slot& s : slots_)
+        s.kind = Slot::Unset;
+    text_.resize(0); // keeps its capacity
+}
+
+bool KeyedWriter::setText(int column, QByteArrayView bytes)
+{
+    const BoundColumn& c = columns_[size_t(column)];
+    // One byte of the code page is one character.
+    if (c.type == Field::Text && c.size > 0 && bytes.size() > c.size)
+        return fail({EngineError::FieldTooSmall,
+                     QStringLiteral("Het veld '%1' is te klein voor de ingevoerde gegevens (ten hoogste %2 tekens).")
+                         .arg(c.name)
+                         .arg(c.size)});
+    Slot& s = slots_[size_t(column)];
+    s.kind = Slot::Text;
+    s.offset = text_.size();
+    cp1252::appendUtf8(text_, bytes);
+    s.length = text_.size() - s.offset;
+    return true;
+}
+
+bool KeyedWriter::setValue(int column, const QVariant& value)
+{
+    const BoundColumn& c = columns_[size_t(column)];
+    if (c.type == Field::Text && c.size > 0 && !value.isNull() && value.toString().size() > c.size)
+        return fail({EngineError::FieldTooSmall,
+                     QStringLiteral("Het veld '%1' is te klein voor de ingevoerde gegevens (ten hoogste %2 tekens).")
+                         .arg(c.name)
+                         .arg(c.size)});
+    Slot& s = slots_[size_t(column)];
+    s.kind = Slot::Value;
+    s.value = value;
+    return true;
+}
+
+sqlite3_stmt* KeyedWriter::statementFor(bool insert)
+{
+    QByteArray mask(qsizetype(slots_.size()) + 1, '0');
+    mask[0] = insert ? 'I' : 'U';
+    for (size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].kind != Slot::Unset)
+            mask[qsizetype(i) + 1] = '1';
+    if (sqlite3_stmt* s = writes_.value(mask)) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return s;
+    }
+    QStringList names, params, sets;
+    for (size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].kind != Slot::Unset) {
+            names << JetSql::quoteName(columns_[i].name);
+            params << QStringLiteral("?");
+            sets << names.last() + QStringLiteral(" = ?");
+        }
+    QString sql;
+    if (insert)
+        sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_)
+                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(table_, names.join(u','), params.join(u','));
+    else
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table_, sets.join(u','));
+    EngineError e;
+    sqlite3_stmt* s = conn_->prepareSingle(sql, e);
+    if (!s) {
+        PendingError::set(e);
+        return nullptr;
+    }
+    writes_.insert(mask, s);
+    return s;
+}
+
+bool KeyedWriter::bind(sqlite3_stmt* s)
+{
+    int idx = 1;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const Slot& slot = slots_[i];
+        std::optional<EngineError> e;
+        if (slot.kind == Slot::Text)
+            e = bindText(s, idx++, QByteArrayView(text_.constData() + slot.offset, slot.length), columns_[i]);
+        else if (slot.kind == Slot::Value)
+            e = bindValue(s, idx++, slot.value, columns_[i]);
+        if (e) {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+            return fail(*e);
+        }
+    }
+    return true;
+}
+
+bool KeyedWriter::step(sqlite3_stmt* s)
+{
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    // The texts were bound in place: no statement may keep pointing at them.
+    sqlite3_clear_bindings(s);
+    if (rc != SQLITE_DONE)
+        return fail(conn_->errorFor(rc));
+    return true;
+}
+
+bool KeyedWriter::insert()
+{
+    if (!writable())
+        return false;
+    sqlite3_stmt* s = statementFor(true);
+    return s && bind(s) && step(s);
+}
+
+bool KeyedWriter::update(qint64 rowid)
+{
+    if (!writable())
+        return false;
+    int set = 0;
+    for (const Slot& slot : slots_)
+        set += slot.kind != Slot::Unset;
+    if (set == 0)
+        return true; // nothing to change, as an edit without a new value
+    // Only the columns whose stored value changes are written, so an index whose columns
+    // keep their values is left alone (an update of prices touches no index). The new
+    // values are bound exactly as for writing, then compared with the stored ones.
+    sqlite3_stmt* probe = probes_.value(set);
+    if (!probe) {
+        QStringList params;
+        for (int i = 0; i < set; ++i)
+            params << QStringLiteral("?");
+        EngineError e;
+        probe = conn_->prepareSingle(QStringLiteral("SELECT ") + params.join(u','), e);
+        if (!probe)
+            return fail(e);
+        probes_.insert(set, probe);
+    }
+    if (!bind(probe))
+        return false;
+    sqlite3_bind_int64(current_, 1, rowid);
+    const int rcCurrent = sqlite3_step(current_);
+    const int rcProbe = sqlite3_step(probe);
+    if (rcCurrent == SQLITE_ROW && rcProbe == SQLITE_ROW) {
+        int k = 0;
+        for (size_t i = 0; i < slots_.size(); ++i) {
+            if (slots_[i].kind == Slot::Unset)
+                continue;
+            if (sameValue(probe, k++, current_, int(i)))
+                slots_[i].kind = Slot::Unset;
+        }
+    }
+    sqlite3_reset(current_);
+    sqlite3_reset(probe);
+    sqlite3_clear_bindings(probe);
+    if (rcCurrent != SQLITE_ROW && rcCurrent != SQLITE_DONE)
+        return fail(conn_->errorFor(rcCurrent));
+    set = 0;
+    for (const Slot& slot : slots_)
+        set += slot.kind != Slot::Unset;
+    if (set == 0)
+        return true;
+    sqlite3_stmt* s = statementFor(false);
+    if (!s || !bind(s))
+        return false;
+    sqlite3_bind_int64(s, set + 1, rowid);
+    return step(s);
+}
+
+bool KeyedWriter::remove(qint64 rowid)
+{
+    if (!writable())
+        return false;
+    sqlite3_bind_int64(remove_, 1, rowid);
+    return step(remove_);
+}
+
+} // namespace vandrel

@@ -1,0 +1,150 @@
+#include "app/core/cp1252.h"
+#include "catalogdb/connection.h"
+#include "catalogdb/database.h"
+#include "catalogdb/keyedwriter.h"
+
+#include "testdir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace vandrel;
+
+namespace {
+
+void addTable(Database& db, const QString& name)
+{
+    TableDef td = db.createTableDef(name);
+    td.appendField(td.createField(QStringLiteral("Nr"), Field::Long));
+    td.appendField(td.createField(QStringLiteral("Klein"), Field::Integer));
+    td.appendField(td.createField(QStringLiteral("Byte"), Field::Byte));
+    td.appendField(td.createField(QStringLiteral("Code"), Field::Text, 5));
+    td.appendField(td.createField(QStringLiteral("Tekst"), Field::Text));
+    td.appendField(td.createField(QStringLiteral("Prijs"), Field::Currency));
+    td.appendField(td.createField(QStringLiteral("Datum"), Field::DateTime));
+    td.appendField(td.createField(QStringLiteral("Vlag"), Field::YesNo));
+    Index pk = td.createIndex(QStringLiteral("PrimaryKey"));
+    pk.setFields(QStringLiteral("Nr"));
+    pk.setPrimary(true);
+    td.appendIndex(pk);
+    Index code = td.createIndex(QStringLiteral("CodeKey"));
+    code.setFields(QStringLiteral("Code"));
+    td.appendIndex(code);
+    ASSERT_TRUE(db.appendTableDef(td));
+}
+
+// Storage class and value of one stored cell, as SQLite quotes it.
+QByteArray stored(Database& db, const QString& table, int nr, const QString& column)
+{
+    const QByteArray sql = QStringLiteral("SELECT typeof(\"%1\") || ':' || quote(\"%1\") FROM \"%2\" WHERE Nr = %3")
+                               .arg(column, table)
+                               .arg(nr)
+                               .toUtf8();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db.connection()->handle(), sql.constData(), -1, &s, nullptr);
+    QByteArray out = "no row";
+    if (s && sqlite3_step(s) == SQLITE_ROW)
+        out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    return out;
+}
+
+const QStringList columns{QStringLiteral("Nr"),   QStringLiteral("Klein"), QStringLiteral("Byte"),
+                          QStringLiteral("Code"), QStringLiteral("Tekst"), QStringLiteral("Prijs"),
+                          QStringLiteral("Datum"), QStringLiteral("Vlag")};
+
+} // namespace
+
+// A text from a Windows-1252 file must be stored, or refused, exactly as a table
+// recordset stores or refuses the same text: same storage class, same value, same error.
+TEST(KeyedWriter, StoresTextAsTheRecordsetDoes)
+{
+    test::TestDir dir;
+    auto db = Database::create(dir.file(QStringLiteral("k.mdb")));
+    ASSERT_TRUE(db);
+    addTable(*db, QStringLiteral("ViaRecordset"));
+    addTable(*db, QStringLiteral("ViaWriter"));
+    auto rs = db->openRecordset(QStringLiteral("ViaRecordset"), Recordset::Table);
+    auto writer = KeyedWriter::open(*db, QStringLiteral("ViaWriter"), columns);
+    ASSERT_TRUE(rs && writer);
+
+    const struct {
+        const char* column;
+        QByteArray text;
+    } cases[] = {
+        {"Klein", "12"},       {"Klein", "-7"},          {"Klein", " 12 "},         {"Klein", "1,5"},
+        {"Klein", "2,5"},      {"Klein", "1.000"},       {"Klein", "40000"},        {"Klein", "abc"},
+        {"Klein", ""},         {"Klein", "00000000000000000012"}, {"Byte", "255"}, {"Byte", "256"},
+        {"Byte", "-1"},        {"Code", "abcde"},        {"Code", "abcdef"},        {"Code", "caf\xE9"},
+        {"Tekst", "\x80 en \x97 \xA0"}, {"Tekst", "0"}, {"Prijs", "12,34"},        {"Prijs", "1e3"},
+        {"Prijs", "x"},        {"Datum", "2024-01-31 10:00:00"}, {"Datum", "geen datum"},
+        {"Vlag", "-1"},        {"Vlag", "true"},         {"Vlag", "ja"},
+    };
+    int nr = 0;
+    for (const auto& c : cases) {
+        ++nr;
+        const QString column = QString::fromLatin1(c.column);
+        PendingError::clear();
+        ASSERT_TRUE(rs->addNew());
+        rs->setValue(QStringLiteral("Nr"), nr);
+        const bool viaRecordset = rs->setValue(column, cp1252::toUnicode(c.text)) && rs->update();
+        const int recordsetError = viaRecordset ? 0 : PendingError::get().number;
+        rs->cancelUpdate();
+
+        PendingError::clear();
+        writer->startRow();
+        writer->setValue(0, nr);
+        const bool viaWriter = writer->setText(int(columns.indexOf(column)), c.text) && writer->insert();
+        const int writerError = viaWriter ? 0 : PendingError::get().number;
+
+        EXPECT_EQ(viaWriter, viaRecordset) << c.column << " " << c.text.constData();
+        EXPECT_EQ(writerError, recordsetError) << c.column << " " << c.text.constData();
+        EXPECT_EQ(stored(*db, QStringLiteral("ViaWriter"), nr, column),
+                  stored(*db, QStringLiteral("ViaRecordset"), nr, column))
+            << c.column << " " << c.text.constData();
+    }
+    PendingError::clear();
+}
+
+TEST(KeyedWriter, FindsByKeyAndUpdatesOnlyWhatChanges)
+{
+    test::TestDir dir;
+    auto db = Database::create(dir.file(QStringLiteral("k.mdb")));
+    ASSERT_TRUE(db);
+    addTable(*db, QStringLiteral("Art"));
+    auto writer = KeyedWriter::open(*db, QStringLiteral("Art"), columns);
+    ASSERT_TRUE(writer);
+    sqlite3* h = db->connection()->handle();
+
+    std::optional<qint64> rowid;
+    ASSERT_TRUE(writer->find({7}, rowid));
+    EXPECT_FALSE(rowid);
+    writer->startRow();
+    ASSERT_TRUE(writer->setValue(0, 7) && writer->setText(3, "A-1") && writer->setText(5, "10,5") && writer->insert());
+    ASSERT_TRUE(writer->find({7}, rowid));
+    ASSERT_TRUE(rowid);
+
+    // The same values again: the row is not written at all.
+    const int before = sqlite3_total_changes(h);
+    writer->startRow();
+    ASSERT_TRUE(writer->setText(3, "A-1") && writer->setText(5, "10,5") && writer->update(*rowid));
+    EXPECT_EQ(sqlite3_total_changes(h), before);
+
+    // A new price is written; the code keeps its value.
+    writer->startRow();
+    ASSERT_TRUE(writer->setText(3, "A-1") && writer->setText(5, "11") && writer->update(*rowid));
+    EXPECT_EQ(sqlite3_total_changes(h), before + 1);
+    EXPECT_EQ(stored(*db, QStringLiteral("Art"), 7, QStringLiteral("Prijs")), "real:11.0");
+    EXPECT_EQ(stored(*db, QStringLiteral("Art"), 7, QStringLiteral("Code")), "text:'A-1'");
+
+    // A conversion error leaves the row as it was.
+    writer->startRow();
+    EXPECT_FALSE(writer->setText(3, "B-2") && writer->setText(1, "veel") && writer->update(*rowid));
+    EXPECT_EQ(PendingError::get().number, EngineError::DataTypeMismatch);
+    PendingError::clear();
+    EXPECT_EQ(stored(*db, QStringLiteral("Art"), 7, QStringLiteral("Code")), "text:'A-1'");
+
+    ASSERT_TRUE(writer->remove(*rowid));
+    ASSERT_TRUE(writer->find({7}, rowid));
+    EXPECT_FALSE(rowid);
+}
