@@ -57,6 +57,7 @@ bool HostSimulator::start(QString* error)
             *error = why;
         return false;
     };
+    transcript_.setKeepEntries(config_.keepTranscript);
     if (!config_.logFile.isEmpty() && !transcript_.openLog(config_.logFile))
         return fail(QStringLiteral("cannot write the log file ") + config_.logFile);
     if (!tcpServer_.listen(QHostAddress::LocalHost, config_.tcpPort))
