@@ -2,6 +2,11 @@
 // against a plain loopback socket moving the same bytes with the same per-block
 // acknowledgement (one block out, one short answer back). Goal: within 2x of that
 // baseline, and linear in size (5 MB against 20 MB).
+//
+// Both run sender and receiver on this one thread and event loop, so both pay for both
+// ends. The simulator keeps no in-memory transcript here (a real host is another
+// machine, and the baseline's sender keeps none either); everything else of the
+// simulator's sender runs as in the tests.
 
 #include "app/core/ui.h"
 #include "documents/documentfile.h"
@@ -70,6 +75,7 @@ double receiveFromSimulator(qsizetype size)
     config.accounts << hostsim::Account{QStringLiteral("1234567"), QStringLiteral("geheim"), "READY"};
     config.zipFile = files().archive(size);
     config.sessions.blockSize = blockSize;
+    config.keepTranscript = false; // the host's bookkeeping is not part of the receive
     hostsim::HostSimulator sim(config);
     if (!sim.start())
         return -1;

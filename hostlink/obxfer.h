@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 namespace vandrel::obxfer {
 
@@ -33,7 +34,7 @@ QByteArray TakeFrame(QByteArray& text);
 int FrameType(const QByteArray& payload);
 
 // The last decimal digit of the sum of the byte values (0 for no data).
-int CheckDigit(const QByteArray& data);
+int CheckDigit(QByteArrayView data);
 
 // The first width bytes, removed from text. Width 0: the text before the separator
 // "%%%%", removed with the separator; empty (text untouched) when there is none.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <cctype>
 #include <cmath>
 
 namespace vandrel {
@@ -17,8 +18,12 @@ const QString ObxferReceiver::messageTitle = QStringLiteral("OB-XFER download");
 
 namespace {
 
-QByteArray twoDigits(const QByteArray& field)
+QByteArray twoDigits(QByteArrayView field)
 {
+    // The usual case, two digits, is its own answer.
+    if (field.size() == 2 && std::isdigit(static_cast<unsigned char>(field[0]))
+        && std::isdigit(static_cast<unsigned char>(field[1])))
+        return field.toByteArray();
     const int n = int(Val(QString::fromLatin1(field)));
     return QByteArray::number(std::clamp(n, 0, 99)).rightJustified(2, '0');
 }
@@ -119,10 +124,10 @@ bool ObxferReceiver::receiveFrames(QString& fileName)
         if (payload.isEmpty())
             continue;
         silenceSince_ = now_();
-        const QByteArray rest = payload.mid(2);
+        const QByteArrayView rest = QByteArrayView(payload).sliced(std::min<qsizetype>(2, payload.size()));
         switch (FrameType(payload)) {
         case TypeIU:
-            if (!file_ && !handleHeader(rest, fileName))
+            if (!file_ && !handleHeader(rest.toByteArray(), fileName))
                 return false;
             break;
         case TypeUB:
@@ -166,12 +171,13 @@ bool ObxferReceiver::handleHeader(const QByteArray& rest, QString& fileName)
     return true;
 }
 
-int ObxferReceiver::handleData(const QByteArray& rest)
+int ObxferReceiver::handleData(QByteArrayView rest)
 {
-    blockNumber_ = twoDigits(rest.left(2));
-    const QByteArray check = rest.mid(2, 1);
-    const QByteArray data = rest.mid(3);
-    if (check.size() != 1 || check[0] != char('0' + CheckDigit(data))) {
+    // Views into the payload: a block is only copied once, into the file.
+    const qsizetype size = rest.size();
+    blockNumber_ = twoDigits(rest.first(std::min<qsizetype>(2, size)));
+    const QByteArrayView data = size > 3 ? rest.sliced(3) : QByteArrayView();
+    if (size < 3 || rest[2] != char('0' + CheckDigit(data))) {
         if (errorCount_ >= options_.maxBadBlocks) {
             cancel(QStringLiteral("Er zijn teveel fouten tijdens de download ontstaan!"),
                    QStringLiteral("Te veel fouten tijdens download opgetreden, update afgebroken"));
@@ -197,7 +203,7 @@ int ObxferReceiver::handleData(const QByteArray& rest)
         return 1;
     }
 
-    if (file_->write(data) != data.size()) {
+    if (file_->write(data.data(), data.size()) != data.size()) {
         cancel(QStringLiteral("Er is een schrijffout tijdens de download ontstaan!"),
                QStringLiteral("schrijffout tijdens download opgetreden, update afgebroken"));
         return -1;

@@ -69,7 +69,7 @@ private:
     bool receiveFrames(QString& fileName);
     bool handleHeader(const QByteArray& rest, QString& fileName);
     // 1: file done, 0: go on, -1: cancelled.
-    int handleData(const QByteArray& rest);
+    int handleData(QByteArrayView rest);
     bool cancel(const QString& message, const QString& status);
     void showStatus(const QString& text);
     void closeFile();

@@ -27,7 +27,9 @@ public:
     qint64 bytesToWrite() const override { return socket_.bytesToWrite(); }
     void clearOutput() override {}
     qint64 bytesAvailable() const override { return socket_.bytesAvailable(); }
-    QByteArray readAll() override { return socket_.readAll(); }
+    // Exactly what is waiting: QIODevice::readAll() allocates 16 KB or more per call,
+    // however little arrived, and a receive buffer holding that memory keeps it.
+    QByteArray readAll() override { return socket_.read(socket_.bytesAvailable()); }
     void close() override;
     void abort() { socket_.abort(); }
 

@@ -136,6 +136,35 @@ TEST(ObxferFrames, BuildTakeTypeCheckAndField)
     EXPECT_EQ(fields, "");
 }
 
+TEST(ObxferFrames, CheckDigitIsTheLastDigitOfTheByteSumAtAnyLength)
+{
+    // The sum runs several bytes at a time: every length around the word and lane-flush
+    // boundaries, with the largest byte values (lane overflow) and with mixed ones.
+    const auto reference = [](const QByteArray& data) {
+        quint64 sum = 0;
+        for (const char c : data)
+            sum += static_cast<unsigned char>(c);
+        return int(sum % 10);
+    };
+    QByteArray mixed(70003, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char& c : mixed)
+        c = char(generator.bounded(256));
+    QList<qsizetype> lengths;
+    for (qsizetype n = 0; n <= 40; ++n)
+        lengths << n;
+    lengths << 1015 << 1023 << 1024 << 1025 << 1031 << 2048 << 2053 << 4096 << 4099 << 65537 << 70000;
+    for (const qsizetype n : lengths) {
+        const QByteArray high(n, char(0xff));
+        EXPECT_EQ(CheckDigit(high), reference(high)) << "0xff x " << n;
+        const QByteArray some = mixed.left(n);
+        EXPECT_EQ(CheckDigit(some), reference(some)) << "mixed " << n;
+        // Not starting on a word boundary.
+        const QByteArrayView shifted = QByteArrayView(mixed).sliced(3, n);
+        EXPECT_EQ(CheckDigit(shifted), reference(shifted.toByteArray())) << "shifted " << n;
+    }
+}
+
 TEST(ObxferFrames, AccumulatorCutsAnySplitLikeTakeFrame)
 {
     QByteArray stream = "echo DL OB\r\n";

@@ -17,7 +17,10 @@ public:
                const QList<std::shared_ptr<CommandHandler>>& handlers, Transcript& transcript)
         : QObject(socket), socket_(socket), session_(*this, name, config, handlers, transcript)
     {
-        QObject::connect(socket, &QTcpSocket::readyRead, this, [this] { session_.receive(socket_->readAll()); });
+        // read(bytesAvailable()) allocates what arrived; readAll() takes 16 KB or more per
+        // call, which the transcript would then keep for every short acknowledgement.
+        QObject::connect(socket, &QTcpSocket::readyRead, this,
+                         [this] { session_.receive(socket_->read(socket_->bytesAvailable())); });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         session_.start();
     }
@@ -54,6 +57,7 @@ bool HostSimulator::start(QString* error)
             *error = why;
         return false;
     };
+    transcript_.setKeepEntries(config_.keepTranscript);
     if (!config_.logFile.isEmpty() && !transcript_.openLog(config_.logFile))
         return fail(QStringLiteral("cannot write the log file ") + config_.logFile);
     if (!tcpServer_.listen(QHostAddress::LocalHost, config_.tcpPort))

@@ -29,6 +29,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vandrel-hostsim: %s\n%s", qPrintable(error), qPrintable(vandrel::hostsim::usage()));
         return 2;
     }
+    // Nobody reads the in-memory transcript here (the log file has it all); keeping it
+    // would grow with every byte served for as long as the simulator runs.
+    config->keepTranscript = false;
     vandrel::hostsim::HostSimulator simulator(*config);
     if (!simulator.start(&error)) {
         std::fprintf(stderr, "vandrel-hostsim: %s\n", qPrintable(error));

@@ -18,9 +18,8 @@ ObxferSender::ObxferSender(QByteArray content, const SessionScript& script, Send
 {
 }
 
-void ObxferSender::sendFrame(const QByteArray& payload)
+void ObxferSender::sendFrame(const QByteArray& frame)
 {
-    const QByteArray frame = BuildFrame(payload);
     if (script_.splitFrames <= 0) {
         send_(frame);
         return;
@@ -31,13 +30,16 @@ void ObxferSender::sendFrame(const QByteArray& payload)
 
 void ObxferSender::start()
 {
-    sendFrame("IU01" + QByteArray::number(content_.size()).rightJustified(8, '0') + script_.fileName);
+    sendFrame(BuildFrame("IU01" + QByteArray::number(content_.size()).rightJustified(8, '0') + script_.fileName));
 }
 
 void ObxferSender::sendBlock()
 {
-    const int size = std::max(1, script_.blockSize);
-    const QByteArray data = content_.mid(offset_, size);
+    const qsizetype size = std::max(1, script_.blockSize);
+    // A view into the archive, framed straight into one buffer: a block is copied once.
+    const QByteArrayView data = offset_ < content_.size()
+        ? QByteArrayView(content_).sliced(offset_, std::min(size, content_.size() - offset_))
+        : QByteArrayView();
     endSent_ = data.isEmpty();
     int check = CheckDigit(data);
     const bool bad = script_.badCheckAlways || (index_ == script_.badCheckBlock && !badSent_);
@@ -45,7 +47,11 @@ void ObxferSender::sendBlock()
         check = (check + 1) % 10;
         badSent_ = badSent_ || index_ == script_.badCheckBlock;
     }
-    sendFrame("UB" + number(index_ + 1) + QByteArray::number(check) + data);
+    QByteArray frame;
+    frame.reserve(frameStart.size() + 5 + data.size() + frameEnd.size());
+    frame.append(frameStart).append("UB").append(number(index_ + 1)).append(char('0' + check));
+    frame.append(data).append(frameEnd);
+    sendFrame(frame);
     ++blocksSent_;
     if (endSent_ && !bad)
         completed_ = true;

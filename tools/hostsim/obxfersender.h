@@ -26,7 +26,8 @@ public:
     int blocksSent() const { return blocksSent_; }
 
 private:
-    void sendFrame(const QByteArray& payload);
+    // Sends a built frame, in pieces when the script splits frames.
+    void sendFrame(const QByteArray& frame);
     void sendBlock();
 
     QByteArray content_;

@@ -29,6 +29,7 @@ struct SimConfig {
     QString zipFile;   // the update archive the update commands serve
     QString ordersDir; // where uploaded orders are kept
     QString logFile;   // transcript of every byte; empty: none
+    bool keepTranscript = true; // every byte also in memory, for tests to inspect
     int maxSeconds = 0; // 0: until killed
 
     // Scriptable behaviour (faults). Defaults are a well-behaved host.

@@ -14,7 +14,8 @@ void Transcript::record(const QString& channel, Direction direction, const QByte
 {
     if (bytes.isEmpty())
         return;
-    entries_.append({channel, direction, bytes});
+    if (keepEntries_)
+        entries_.append({channel, direction, bytes});
     if (log_.isOpen()) {
         log_.write(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1() + ' ' +
                    channel.toLatin1() + (direction == FromClient ? " < " : " > ") + escaped(bytes) + '\n');

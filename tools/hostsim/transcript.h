@@ -19,6 +19,9 @@ public:
     };
 
     bool openLog(const QString& fileName);
+    // Off: nothing is kept in memory (the log file, if any, still gets everything). A
+    // simulator serving many megabytes would otherwise hold every byte it ever sent.
+    void setKeepEntries(bool keep) { keepEntries_ = keep; }
     void record(const QString& channel, Direction direction, const QByteArray& bytes);
     void note(const QString& channel, const QString& text);
     const QList<Entry>& entries() const { return entries_; }
@@ -33,6 +36,7 @@ private:
     QByteArray joined(Direction direction, const QString& prefix) const;
 
     QList<Entry> entries_;
+    bool keepEntries_ = true;
     QFile log_;
 };
 
