@@ -35,10 +35,50 @@ std::optional<double> toNumber(const QVariant& v)
     return d;
 }
 
+EngineError fieldTooSmall(const BoundColumn& c)
+{
+    return {EngineError::FieldTooSmall,
+            QStringLiteral("Het veld '%1' is te klein voor de ingevoerde gegevens (ten hoogste %2 tekens).")
+                .arg(c.name)
+                .arg(c.size)};
+}
+
 EngineError mismatch(const QString& field)
 {
     return {EngineError::DataTypeMismatch,
             QStringLiteral("De waarde past niet bij het gegevenstype van veld '%1'.").arg(field)};
+}
+
+std::optional<EngineError> bindNumber(sqlite3_stmt* s, int idx, double d, const BoundColumn& c)
+{
+    switch (c.type) {
+    case Field::YesNo:
+        sqlite3_bind_int(s, idx, d != 0 ? -1 : 0);
+        return std::nullopt;
+    case Field::Byte:
+    case Field::Integer:
+    case Field::Long: {
+        const double r = std::nearbyint(d);
+        const double lo = c.type == Field::Byte ? 0 : c.type == Field::Integer ? -32768 : -2147483648.0;
+        const double hi = c.type == Field::Byte ? 255 : c.type == Field::Integer ? 32767 : 2147483647.0;
+        if (!(r >= lo && r <= hi))
+            return EngineError{EngineError::NumericOverflow,
+                               QStringLiteral("De waarde is te groot voor veld '%1'.").arg(c.name)};
+        sqlite3_bind_int64(s, idx, qint64(r));
+        return std::nullopt;
+    }
+    case Field::Currency:
+        if (!std::isfinite(d) || std::fabs(d) > 922337203685477.0)
+            return mismatch(c.name);
+        sqlite3_bind_double(s, idx, roundCurrency(d));
+        return std::nullopt;
+    case Field::Single:
+    case Field::Double:
+        sqlite3_bind_double(s, idx, d);
+        return std::nullopt;
+    default:
+        return bindValue(s, idx, QVariant(d), c);
+    }
 }
 
 std::optional<EngineError> bindValue(sqlite3_stmt* s, int idx, const QVariant& v, const BoundColumn& c)
@@ -48,10 +88,10 @@ std::optional<EngineError> bindValue(sqlite3_stmt* s, int idx, const QVariant& v
         return std::nullopt;
     }
     switch (c.type) {
-    case Field::YesNo: {
-        bool truth;
+    case Field::YesNo:
         if (v.typeId() == QMetaType::QString) {
             const QString t = v.toString().trimmed();
+            bool truth;
             if (t.compare(u"true", Qt::CaseInsensitive) == 0 || t.compare(u"yes", Qt::CaseInsensitive) == 0)
                 truth = true;
             else if (t.compare(u"false", Qt::CaseInsensitive) == 0 || t.compare(u"no", Qt::CaseInsensitive) == 0)
@@ -60,44 +100,20 @@ std::optional<EngineError> bindValue(sqlite3_stmt* s, int idx, const QVariant& v
                 truth = *d != 0;
             else
                 return mismatch(c.name);
-        } else {
-            auto d = toNumber(v);
-            if (!d)
-                return mismatch(c.name);
-            truth = *d != 0;
+            sqlite3_bind_int(s, idx, truth ? -1 : 0);
+            return std::nullopt;
         }
-        sqlite3_bind_int(s, idx, truth ? -1 : 0);
-        return std::nullopt;
-    }
+        [[fallthrough]];
     case Field::Byte:
     case Field::Integer:
-    case Field::Long: {
-        auto d = toNumber(v);
-        if (!d)
-            return mismatch(c.name);
-        const double r = std::nearbyint(*d);
-        const double lo = c.type == Field::Byte ? 0 : c.type == Field::Integer ? -32768 : -2147483648.0;
-        const double hi = c.type == Field::Byte ? 255 : c.type == Field::Integer ? 32767 : 2147483647.0;
-        if (!(r >= lo && r <= hi))
-            return EngineError{EngineError::NumericOverflow,
-                               QStringLiteral("De waarde is te groot voor veld '%1'.").arg(c.name)};
-        sqlite3_bind_int64(s, idx, qint64(r));
-        return std::nullopt;
-    }
-    case Field::Currency: {
-        auto d = toNumber(v);
-        if (!d || !std::isfinite(*d) || std::fabs(*d) > 922337203685477.0)
-            return mismatch(c.name);
-        sqlite3_bind_double(s, idx, roundCurrency(*d));
-        return std::nullopt;
-    }
+    case Field::Long:
+    case Field::Currency:
     case Field::Single:
     case Field::Double: {
-        auto d = toNumber(v);
+        const auto d = toNumber(v);
         if (!d)
             return mismatch(c.name);
-        sqlite3_bind_double(s, idx, *d);
-        return std::nullopt;
+        return bindNumber(s, idx, *d, c);
     }
     case Field::DateTime: {
         QDateTime dt;
@@ -126,11 +142,8 @@ std::optional<EngineError> bindValue(sqlite3_stmt* s, int idx, const QVariant& v
     }
     case Field::Text: {
         const QString t = v.toString();
-        if (c.size > 0 && t.size() > c.size)
-            return EngineError{EngineError::FieldTooSmall,
-                               QStringLiteral("Het veld '%1' is te klein voor de ingevoerde gegevens (ten hoogste %2 tekens).")
-                                   .arg(c.name)
-                                   .arg(c.size)};
+        if (tooLong(c, t.size()))
+            return fieldTooSmall(c);
         const QByteArray u = t.toUtf8();
         sqlite3_bind_text(s, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         return std::nullopt;

@@ -4,6 +4,7 @@
 // recordsets and the keyed writer so both store a value alike.
 
 #include "catalogdb/engineerror.h"
+#include "catalogdb/field.h"
 
 #include <QString>
 #include <QVariant>
@@ -29,7 +30,15 @@ struct BoundColumn {
 // A value as a number (text in the C or the user's locale); nullopt when it is none.
 std::optional<double> toNumber(const QVariant& v);
 EngineError mismatch(const QString& field);
+// A text of that many characters is too long for the column (a sized text column).
+inline bool tooLong(const BoundColumn& c, qsizetype characters)
+{
+    return c.type == Field::Text && c.size > 0 && characters > c.size;
+}
+EngineError fieldTooSmall(const BoundColumn& c);
 // Binds a value the way the column stores it; an error when it does not fit.
 std::optional<EngineError> bindValue(sqlite3_stmt* s, int idx, const QVariant& v, const BoundColumn& c);
+// The same for a number (what bindValue binds for a value that reads as that number).
+std::optional<EngineError> bindNumber(sqlite3_stmt* s, int idx, double d, const BoundColumn& c);
 
 } // namespace vandrel

@@ -77,7 +77,8 @@ public:
     void idle();
 
     // For long bulk writes such as the catalog import: a page cache that holds the
-    // indexes being filled (64 MB) and log checkpoints every 16 MB instead of every 4 MB;
+    // indexes being filled (64 MB) and log checkpoints every 32 MB instead of every 4 MB
+    // (each one waits for the disk twice; larger ones would hold up the window longer);
     // false returns to the small defaults and folds the log back into the file.
     void setBulkWriting(bool on);
 

@@ -14,8 +14,9 @@
 namespace vandrel {
 
 struct KeyedWriter::Slot {
-    enum Kind : char { Unset, Text, Value };
+    enum Kind : char { Unset, Text, Number, Value };
     Kind kind = Unset;
+    double number = 0;
     qsizetype offset = 0; // Text: place in text_
     qsizetype length = 0;
     QVariant value;
@@ -215,11 +216,8 @@ bool KeyedWriter::setText(int column, QByteArrayView bytes)
 {
     const BoundColumn& c = columns_[size_t(column)];
     // One byte of the code page is one character.
-    if (c.type == Field::Text && c.size > 0 && bytes.size() > c.size)
-        return fail({EngineError::FieldTooSmall,
-                     QStringLiteral("Het veld '%1' is te klein voor de ingevoerde gegevens (ten hoogste %2 tekens).")
-                         .arg(c.name)
-                         .arg(c.size)});
+    if (tooLong(c, bytes.size()))
+        return fail(fieldTooSmall(c));
     Slot& s = slots_[size_t(column)];
     s.kind = Slot::Text;
     s.offset = text_.size();
@@ -231,14 +229,21 @@ bool KeyedWriter::setText(int column, QByteArrayView bytes)
 bool KeyedWriter::setValue(int column, const QVariant& value)
 {
     const BoundColumn& c = columns_[size_t(column)];
-    if (c.type == Field::Text && c.size > 0 && !value.isNull() && value.toString().size() > c.size)
-        return fail({EngineError::FieldTooSmall,
-                     QStringLiteral("Het veld '%1' is te klein voor de ingevoerde gegevens (ten hoogste %2 tekens).")
-                         .arg(c.name)
-                         .arg(c.size)});
+    if (!value.isNull() && tooLong(c, value.toString().size()))
+        return fail(fieldTooSmall(c));
     Slot& s = slots_[size_t(column)];
     s.kind = Slot::Value;
     s.value = value;
+    return true;
+}
+
+bool KeyedWriter::setNumber(int column, double value)
+{
+    if (columns_[size_t(column)].type == Field::Text)
+        return setValue(column, value); // stored as its text, whose length counts
+    Slot& s = slots_[size_t(column)];
+    s.kind = Slot::Number;
+    s.number = value;
     return true;
 }
 
@@ -286,6 +291,8 @@ bool KeyedWriter::bind(sqlite3_stmt* s)
         std::optional<EngineError> e;
         if (slot.kind == Slot::Text)
             e = bindText(s, idx++, QByteArrayView(text_.constData() + slot.offset, slot.length), columns_[i]);
+        else if (slot.kind == Slot::Number)
+            e = bindNumber(s, idx++, slot.number, columns_[i]);
         else if (slot.kind == Slot::Value)
             e = bindValue(s, idx++, slot.value, columns_[i]);
         if (e) {
@@ -368,6 +375,38 @@ bool KeyedWriter::update(qint64 rowid)
         return false;
     sqlite3_bind_int64(s, set + 1, rowid);
     return step(s);
+}
+
+bool KeyedWriter::insertOrUpdate(std::initializer_list<qint64> key)
+{
+    if (insert())
+        return true;
+    if (PendingError::get().number != EngineError::DuplicateKey)
+        return false;
+    // The key is taken: the row that has it is updated instead. (A key that is not
+    // there means another unique index refused the row, and the insert says so again.)
+    PendingError::clear();
+    std::optional<qint64> rowid;
+    if (!find(key, rowid))
+        return false;
+    return rowid ? update(*rowid) : insert();
+}
+
+std::optional<bool> KeyedWriter::tableIsEmpty()
+{
+    EngineError e;
+    sqlite3_stmt* s = conn_->prepareSingle(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table_), e);
+    if (!s) {
+        PendingError::set(e);
+        return std::nullopt;
+    }
+    const int rc = sqlite3_step(s);
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        PendingError::set(conn_->errorFor(rc));
+        return std::nullopt;
+    }
+    return rc == SQLITE_DONE;
 }
 
 bool KeyedWriter::remove(qint64 rowid)

@@ -48,12 +48,20 @@ public:
     // longer than its size is refused at once, other conversions happen on writing.
     bool setText(int column, QByteArrayView cp1252);
     bool setValue(int column, const QVariant& value);
+    // A number, as setValue with that number (without the detour through a QVariant).
+    bool setNumber(int column, double value);
 
     bool insert();
     // Writes the set columns whose stored value differs; a row that would not change is
     // not written at all.
     bool update(qint64 rowid);
     bool remove(qint64 rowid);
+    // For a table filled anew, where nearly every row is new: inserts the row (its key
+    // columns set), and only when the key is taken updates the row that has it, as a
+    // seek followed by an insert or an update would.
+    bool insertOrUpdate(std::initializer_list<qint64> key);
+    // Nullopt (with the pending error) when the table cannot be read.
+    std::optional<bool> tableIsEmpty();
 
 private:
     KeyedWriter() = default;

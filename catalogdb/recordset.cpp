@@ -1217,11 +1217,8 @@ bool Recordset::setValue(int i, const QVariant& value)
     const Column& c = d->cols[i];
     if (c.baseName.isEmpty() || c.autoIncrement)
         return fail({3164, QStringLiteral("Het veld '%1' kan niet worden bijgewerkt.").arg(c.name)});
-    if (c.type == Field::Text && c.size > 0 && !value.isNull() && value.toString().size() > c.size)
-        return fail({EngineError::FieldTooSmall,
-                     QStringLiteral("Het veld '%1' is te klein voor de ingevoerde gegevens (ten hoogste %2 tekens).")
-                         .arg(c.name)
-                         .arg(c.size)});
+    if (!value.isNull() && tooLong(c, value.toString().size()))
+        return fail(fieldTooSmall(c));
     d->buffer[i] = value;
     d->dirty[i] = 1;
     return true;

@@ -259,10 +259,13 @@ bool isWithdrawn(QByteArrayView description)
 std::optional<QDateTime> changeDate(QByteArrayView field)
 {
     const QByteArrayView t = cp1252::trimmed(field);
-    // The usual form, yyyymmdd, without the general reading.
-    if (t.size() == 8 && allDigits(t)) {
+    // The usual forms, yyyymmdd and yyyy-mm-dd, without the general reading.
+    const bool compact = t.size() == 8 && allDigits(t);
+    const bool dashed = t.size() == 10 && t[4] == '-' && t[7] == '-' && allDigits(t.first(4))
+        && allDigits(t.sliced(5, 2)) && allDigits(t.sliced(8, 2));
+    if (compact || dashed) {
         const int y = digitsAt(t, 0, 4);
-        const QDate date(y, digitsAt(t, 4, 2), digitsAt(t, 6, 2));
+        const QDate date(y, digitsAt(t, compact ? 4 : 5, 2), digitsAt(t, compact ? 6 : 8, 2));
         if (!date.isValid() || y < 100)
             return std::nullopt;
         return QDateTime(date, QTime(0, 0), Qt::UTC);

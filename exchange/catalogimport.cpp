@@ -88,7 +88,7 @@ bool setField(KeyedWriter& products, int column, QByteArrayView field, Conversio
     switch (conversion) {
     case Conversion::Price:
         if (const auto amount = priceFromCents(field))
-            return products.setValue(column, amount->toDouble());
+            return products.setNumber(column, amount->toDouble());
         return products.setText(column, field); // too large: the engine reports it
     case Conversion::Date:
         if (const auto date = changeDate(field))
@@ -208,12 +208,16 @@ bool CatalogImport::run(const QString& directory, bool updateMode)
 bool CatalogImport::storeArticle(KeyedWriter& products, const FieldViews& fields, qint32 number)
 {
     const auto suffix = [number] { return QStringLiteral(" bij artikel ") + QString::number(number); };
+    const bool withdrawn = isWithdrawn(fields.at(beschrijvingField));
+    // Into a table that was empty when the import began nearly every article is new: it
+    // is inserted at once, and only a key already taken is looked up.
+    const bool seekFirst = !productsWereEmpty_ || withdrawn;
     std::optional<qint64> rowid;
-    if (!products.find({number}, rowid)) {
+    if (seekFirst && !products.find({number}, rowid)) {
         showError(suffix());
         return false;
     }
-    if (isWithdrawn(fields.at(beschrijvingField))) {
+    if (withdrawn) {
         if (rowid && !products.remove(*rowid))
             showError(suffix());
         return true;
@@ -223,15 +227,15 @@ bool CatalogImport::storeArticle(KeyedWriter& products, const FieldViews& fields
         return false;
     }
     products.startRow();
-    bool ok = rowid || products.setValue(articleNumberColumn, number);
+    bool ok = rowid || products.setNumber(articleNumberColumn, number);
     for (int i = 1; i < offerteField && ok; ++i)
         ok = setField(products, i, fields.at(i), articleColumns[i - 1].conversion);
     if (ok) {
         // A record without a field 26, or with an empty one, quotes the description.
         const bool own = fields.size() > offerteField && !cp1252::trimmed(fields.at(offerteField)).isEmpty();
         ok = products.setText(offerteField, own ? fields.at(offerteField) : fieldText(fields.at(beschrijvingField)))
-            && products.setValue(flaggedColumn, false) && products.setValue(deletedColumn, false)
-            && (rowid ? products.update(*rowid) : products.insert());
+            && products.setNumber(flaggedColumn, 0) && products.setNumber(deletedColumn, 0)
+            && (!seekFirst ? products.insertOrUpdate({number}) : rowid ? products.update(*rowid) : products.insert());
     }
     if (!ok)
         showError(suffix());
@@ -259,10 +263,13 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
         PendingError::clear();
         return false;
     }
+    const auto empty = products->tableIsEmpty();
+    productsWereEmpty_ = empty && *empty;
     // Rows are stored unmarked, and the import that ends with clearing the marks notes
-    // "finished" only after it: marks can only remain after an import that never finished.
+    // "finished" only after it: marks can only remain after an import that never finished,
+    // in rows this import did not write.
     const auto last = ImportRecord::read(db_);
-    const bool marksMayRemain = !last || !last->finished;
+    const bool marksMayRemain = (!last || !last->finished) && !productsWereEmpty_;
     PendingError::clear();
     if (!ImportRecord::markStarted(db_, directory_, updateMode)) {
         // Not fatal by itself (an old database opened read-only shows it at once below),
@@ -365,18 +372,17 @@ qint64 CatalogImport::importPairs(const QString& fileName, const QString& table,
             const auto second = wholeNumber(fields.at(1));
             if (!article || !second)
                 continue; // not a record
-            std::optional<qint64> rowid;
-            bool ok = rs->find({*article, *second}, rowid) && rs->writable();
-            if (!ok) {
+            if (!rs->writable()) {
                 showError(QString());
                 continue;
             }
+            // The table was emptied: a pair is inserted at once, and only a pair that
+            // comes twice updates the first.
             rs->startRow();
-            if (!rowid)
-                ok = rs->setValue(0, *article) && rs->setValue(1, *second);
+            bool ok = rs->setNumber(0, *article) && rs->setNumber(1, *second);
             if (ok && withAantal)
-                ok = rs->setValue(2, fields.size() > 2 ? Val(cp1252::toUnicode(fields.at(2).toByteArray())) : 0.0);
-            if (!ok || !(rowid ? rs->update(*rowid) : rs->insert()))
+                ok = rs->setNumber(2, fields.size() > 2 ? Val(cp1252::toUnicode(fields.at(2).toByteArray())) : 0.0);
+            if (!ok || !rs->insertOrUpdate({*article, *second}))
                 showError(QString());
             afterRecord(++count, lines);
         }

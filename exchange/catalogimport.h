@@ -65,7 +65,9 @@ struct ImportActions {
 //   the catalog's last import finished (it cleared them before noting so);
 // - records are written through a KeyedWriter (prepared statements, the seek reads the
 //   row id only); an article whose values are all as stored is not written again, and
-//   of one that changed only the changed columns are (the stored result is the same).
+//   of one that changed only the changed columns are (the stored result is the same);
+//   into a table that was empty (the first import, the emptied pair tables) a record is
+//   inserted at once and only a key already taken is looked up.
 class CatalogImport {
 public:
     CatalogImport(Database& catalog, ImportWindow& window, ImportActions actions = {});
@@ -113,6 +115,7 @@ private:
     QString directory_;
     bool stopped_ = false;
     bool bulkWriting_ = false;
+    bool productsWereEmpty_ = false; // when the article pass began
 };
 
 } // namespace vandrel

@@ -103,6 +103,32 @@ TEST(KeyedWriter, StoresTextAsTheRecordsetDoes)
                   stored(*db, QStringLiteral("ViaRecordset"), nr, column))
             << c.column << " " << c.text.constData();
     }
+
+    // Numbers, set without a QVariant, likewise.
+    const struct {
+        const char* column;
+        double number;
+    } numbers[] = {{"Klein", 1.5}, {"Klein", 2.5}, {"Klein", -32769}, {"Byte", 255}, {"Prijs", 1.23456},
+                   {"Prijs", 1e300}, {"Vlag", -1}, {"Vlag", 0}, {"Code", 123456}, {"Datum", 3}};
+    for (const auto& n : numbers) {
+        ++nr;
+        const QString column = QString::fromLatin1(n.column);
+        PendingError::clear();
+        ASSERT_TRUE(rs->addNew());
+        rs->setValue(QStringLiteral("Nr"), nr);
+        const bool viaRecordset = rs->setValue(column, n.number) && rs->update();
+        const int recordsetError = viaRecordset ? 0 : PendingError::get().number;
+        rs->cancelUpdate();
+        PendingError::clear();
+        writer->startRow();
+        writer->setNumber(0, nr);
+        const bool viaWriter = writer->setNumber(int(columns.indexOf(column)), n.number) && writer->insert();
+        EXPECT_EQ(viaWriter, viaRecordset) << n.column << " " << n.number;
+        EXPECT_EQ(viaWriter ? 0 : PendingError::get().number, recordsetError) << n.column << " " << n.number;
+        EXPECT_EQ(stored(*db, QStringLiteral("ViaWriter"), nr, column),
+                  stored(*db, QStringLiteral("ViaRecordset"), nr, column))
+            << n.column << " " << n.number;
+    }
     PendingError::clear();
 }
 

@@ -110,6 +110,7 @@ TEST(ArticleFile, ChangeDatesInEveryDeliveredForm)
         {"2024-01-31 08:00:30", QDateTime(jan31, QTime(8, 0, 30), Qt::UTC)},
     };
     cases.append({" 20240131\t", QDateTime(jan31, QTime(0, 0), Qt::UTC)});
+    cases.append({"0100-02-03", QDateTime(QDate(100, 2, 3), QTime(0, 0), Qt::UTC)});
     // The field's bytes (the import's way, with its shortcut for yyyymmdd) and its text
     // read alike.
     for (const auto& [text, expected] : cases) {
@@ -118,7 +119,8 @@ TEST(ArticleFile, ChangeDatesInEveryDeliveredForm)
             EXPECT_EQ(*got, expected) << text;
         }
     }
-    for (const char* bad : {"", "0", "31-13-2024", "20240230", "00991231", "gisteren", "2024-01", "12345"}) {
+    for (const char* bad : {"", "0", "31-13-2024", "20240230", "00991231", "0099-12-31", "2024-02-30", "gisteren",
+                            "2024-01", "12345"}) {
         EXPECT_FALSE(changeDate(QString::fromLatin1(bad))) << bad;
         EXPECT_FALSE(changeDate(QByteArrayView(bad))) << bad;
     }
