@@ -229,7 +229,7 @@ bool KeyedWriter::setText(int column, QByteArrayView bytes)
 bool KeyedWriter::setValue(int column, const QVariant& value)
 {
     const BoundColumn& c = columns_[size_t(column)];
-    if (!value.isNull() && tooLong(c, value.toString().size()))
+    if (c.type == Field::Text && !value.isNull() && tooLong(c, value.toString().size()))
         return fail(fieldTooSmall(c));
     Slot& s = slots_[size_t(column)];
     s.kind = Slot::Value;

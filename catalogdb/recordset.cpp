@@ -1217,7 +1217,7 @@ bool Recordset::setValue(int i, const QVariant& value)
     const Column& c = d->cols[i];
     if (c.baseName.isEmpty() || c.autoIncrement)
         return fail({3164, QStringLiteral("Het veld '%1' kan niet worden bijgewerkt.").arg(c.name)});
-    if (!value.isNull() && tooLong(c, value.toString().size()))
+    if (c.type == Field::Text && !value.isNull() && tooLong(c, value.toString().size()))
         return fail(fieldTooSmall(c));
     d->buffer[i] = value;
     d->dirty[i] = 1;
