@@ -266,10 +266,14 @@ struct RecordsetImpl {
     QString indexName;
     QList<int> keyCols; // positions in cols
     QString selectCols;
+    QString keySelectCols; // rowid and the index columns: what a seek reads
     QString order, orderDesc;
     QHash<quint32, sqlite3_stmt*> stmts;
     bool noMatch = false;
     qint64 countCache = -1;
+    // After a seek the row holds its index columns only; the rest is read by row id when
+    // first asked for. A seek then reads the index alone (a search seeks once per hit).
+    bool partial = false;
 
     // Editing.
     Recordset::EditMode editMode = Recordset::EditMode::None;
@@ -349,6 +353,23 @@ struct RecordsetImpl {
         row.capture(s, first);
         valid = true;
         deleted = false;
+        partial = false;
+    }
+
+    bool isKeyColumn(int i) const { return keyCols.contains(i); }
+
+    // Reads the rest of a row a seek found. A row deleted since (by another copy of the
+    // program) is then the deleted current row.
+    void completeRow()
+    {
+        if (!partial)
+            return;
+        partial = false;
+        const qint64 id = rowid;
+        if (!tableByRowid(id)) {
+            rowid = id;
+            deleted = true;
+        }
     }
 
     // Table mode: runs a positioning statement; true when it found a row.
@@ -469,6 +490,10 @@ struct RecordsetImpl {
         desc << QStringLiteral("rowid DESC");
         order = asc.join(QStringLiteral(", "));
         orderDesc = desc.join(QStringLiteral(", "));
+        QStringList keys{QStringLiteral("rowid")};
+        for (int i = 0; i < keyCols.size(); ++i)
+            keys << keyName(i);
+        keySelectCols = keys.join(QStringLiteral(", "));
         for (sqlite3_stmt* s : std::as_const(stmts))
             sqlite3_finalize(s);
         stmts.clear();
@@ -483,6 +508,7 @@ struct RecordsetImpl {
         atEof = p >= qint64(keys.size());
         valid = false;
         deleted = false;
+        partial = false;
         if (atBof || atEof)
             return false;
         if (!rowStmt) {
@@ -1066,7 +1092,7 @@ bool Recordset::seek(const QString& op, const QVariantList& key)
             where = u'(' + k.join(u',') + QStringLiteral(") ") + ops[opIndex] + QStringLiteral(" (") + p.join(u',') + u')';
         }
         return QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
-            .arg(d->selectCols, d->qtable, where, backwards ? d->orderDesc : d->order);
+            .arg(d->keySelectCols, d->qtable, where, backwards ? d->orderDesc : d->order);
     });
     if (!s)
         return false;
@@ -1094,7 +1120,18 @@ bool Recordset::seek(const QString& op, const QVariantList& key)
             return true;
         }
     }
-    const bool found = d->stepTable(s);
+    const int rc = sqlite3_step(s);
+    const bool found = rc == SQLITE_ROW;
+    if (found) {
+        d->rowid = sqlite3_column_int64(s, 0);
+        d->row.captureColumns(s, 1, d->keyCols);
+        d->valid = true;
+        d->deleted = false;
+        d->partial = true;
+    } else if (rc != SQLITE_DONE) {
+        PendingError::set(d->conn->errorFor(rc));
+    }
+    sqlite3_reset(s);
     d->noMatch = !found;
     if (found) {
         d->atBof = d->atEof = false;
@@ -1178,6 +1215,8 @@ QVariant Recordset::value(int i) const
     }
     if (d->editMode != EditMode::None)
         return d->buffer[i];
+    if (d->valid && !d->deleted && d->partial && !d->isKeyColumn(i))
+        d->completeRow();
     if (!d->valid || d->deleted) {
         PendingError::set(d->deleted ? EngineError{EngineError::RecordDeleted, QStringLiteral("De record is verwijderd.")}
                                      : noCurrent());
@@ -1260,6 +1299,7 @@ bool Recordset::edit()
         return false;
     if (!isUpdatable())
         return fail({EngineError::ReadOnly, QStringLiteral("Kan niet bijwerken: de database of het object is alleen-lezen.")});
+    d->completeRow();
     if (!d->valid || d->deleted)
         return fail(noCurrent());
     d->editMode = EditMode::Edit;
@@ -1372,6 +1412,7 @@ bool Recordset::forEachRowRaw(const QList<int>& columns, const std::function<boo
         return fail(e);
     d->noMatch = false;
     d->atBof = d->atEof = false;
+    d->partial = false;
     d->row.clear();
     int rc;
     bool stopped = false;

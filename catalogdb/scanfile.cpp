@@ -45,14 +45,23 @@ constexpr qsizetype writeSize = 1 << 20;
 constexpr int maxWords = 99;
 
 
-// A word prepared for case-blind search: its folded bytes, and for its first and last
-// byte the (at most two) bytes of the file that fold to them. Candidates are found 16
-// positions at a time by comparing both end bytes at once, and then checked whole; a
-// scan file is searched at the speed of reading memory.
+// How common a (folded) byte is in article descriptions: letters by their frequency in
+// Dutch, then digits and the blank; anything else counts as rare.
+int commonness(unsigned char b)
+{
+    static constexpr char byFrequency[] = " enatirodslgvhkmubpwjzcfxyq0123456789";
+    const void* at = b ? std::memchr(byFrequency, b, sizeof byFrequency - 1) : nullptr;
+    return at ? int(sizeof byFrequency - (static_cast<const char*>(at) - byFrequency)) : 0;
+}
+
+// A word prepared for case-blind search: its folded bytes, and two anchor positions, its
+// rarest bytes, with the (at most two) bytes of the file that fold to each. Candidates
+// are found 16 or 32 positions at a time by comparing both anchors at once, and then
+// checked whole; a scan file is searched at nearly the speed of reading memory.
 struct FoldedWord {
     QByteArray folded;
-    unsigned char first[2] = {0, 0};
-    unsigned char last[2] = {0, 0};
+    qsizetype anchor[2] = {0, 0};
+    unsigned char anchorBytes[2][2] = {{0, 0}, {0, 0}};
 
     explicit FoldedWord(const QByteArray& word)
     {
@@ -62,31 +71,33 @@ struct FoldedWord {
             folded[i] = char(f[static_cast<unsigned char>(word[i])]);
         if (folded.isEmpty())
             return;
-        const auto preimages = [&f](unsigned char folded, unsigned char (&out)[2]) {
-            out[0] = out[1] = folded;
+        const auto byteAt = [this](qsizetype i) { return static_cast<unsigned char>(folded[i]); };
+        // The rarest byte first, then the rarest at another place (the last one for ties:
+        // anchors far apart reject more candidates).
+        for (qsizetype i = 0; i < folded.size(); ++i)
+            if (commonness(byteAt(i)) <= commonness(byteAt(anchor[0])))
+                anchor[0] = i;
+        anchor[1] = anchor[0] == 0 ? folded.size() - 1 : 0;
+        for (qsizetype i = 0; i < folded.size(); ++i)
+            if (i != anchor[0] && commonness(byteAt(i)) <= commonness(byteAt(anchor[1])))
+                anchor[1] = i;
+        for (int k = 0; k < 2; ++k) {
+            const unsigned char folds = byteAt(anchor[k]);
+            anchorBytes[k][0] = anchorBytes[k][1] = folds;
             for (int b = 0; b < 256; ++b)
-                if (f[b] == folded && b != folded)
-                    out[1] = static_cast<unsigned char>(b);
-        };
-        preimages(static_cast<unsigned char>(folded.front()), first);
-        preimages(static_cast<unsigned char>(folded.back()), last);
+                if (f[b] == folds && b != folds)
+                    anchorBytes[k][1] = static_cast<unsigned char>(b);
+        }
     }
 
     bool matchesAt(const unsigned char* p) const
     {
         const auto& f = cp1252::lowerCaseTable();
         const auto* w = reinterpret_cast<const unsigned char*>(folded.constData());
-        for (qsizetype j = 1; j + 1 < folded.size(); ++j)
+        for (qsizetype j = 0; j < folded.size(); ++j)
             if (f[p[j]] != w[j])
                 return false;
         return true;
-    }
-
-    bool endsMatch(const unsigned char* p) const
-    {
-        const unsigned char a = p[0];
-        const unsigned char z = p[folded.size() - 1];
-        return (a == first[0] || a == first[1]) && (z == last[0] || z == last[1]);
     }
 
     // 0-based position of the first match at or after from in [data, data+size); -1 if none.
@@ -113,7 +124,7 @@ struct FoldedWord {
 #endif
         }
         for (const qsizetype end = size - m; i <= end; ++i)
-            if (endsMatch(p + i) && matchesAt(p + i))
+            if (matchesAt(p + i))
                 return i;
         return -1;
     }
@@ -128,11 +139,11 @@ private:
     {
         const qsizetype m = folded.size();
         const qsizetype end = size - m;
-        const __m128i f0 = _mm_set1_epi8(char(first[0])), f1 = _mm_set1_epi8(char(first[1]));
-        const __m128i l0 = _mm_set1_epi8(char(last[0])), l1 = _mm_set1_epi8(char(last[1]));
+        const __m128i f0 = _mm_set1_epi8(char(anchorBytes[0][0])), f1 = _mm_set1_epi8(char(anchorBytes[0][1]));
+        const __m128i l0 = _mm_set1_epi8(char(anchorBytes[1][0])), l1 = _mm_set1_epi8(char(anchorBytes[1][1]));
         for (; i + 15 <= end; i += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + anchor[0]));
+            const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + anchor[1]));
             const __m128i hit = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(a, f0), _mm_cmpeq_epi8(a, f1)),
                                               _mm_or_si128(_mm_cmpeq_epi8(z, l0), _mm_cmpeq_epi8(z, l1)));
             for (unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask; mask &= mask - 1) {
@@ -149,11 +160,11 @@ private:
     {
         const qsizetype m = folded.size();
         const qsizetype end = size - m;
-        const __m256i f0 = _mm256_set1_epi8(char(first[0])), f1 = _mm256_set1_epi8(char(first[1]));
-        const __m256i l0 = _mm256_set1_epi8(char(last[0])), l1 = _mm256_set1_epi8(char(last[1]));
+        const __m256i f0 = _mm256_set1_epi8(char(anchorBytes[0][0])), f1 = _mm256_set1_epi8(char(anchorBytes[0][1]));
+        const __m256i l0 = _mm256_set1_epi8(char(anchorBytes[1][0])), l1 = _mm256_set1_epi8(char(anchorBytes[1][1]));
         for (; i + 31 <= end; i += 32) {
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-            const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + m - 1));
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + anchor[0]));
+            const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + anchor[1]));
             const __m256i hit =
                 _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, f0), _mm256_cmpeq_epi8(a, f1)),
                                  _mm256_or_si256(_mm256_cmpeq_epi8(z, l0), _mm256_cmpeq_epi8(z, l1)));

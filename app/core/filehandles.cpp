@@ -684,15 +684,15 @@ FileView FView(int handle)
     if (st.st_size <= 0)
         return view;
     view.identity_ = identityOf(st);
-    // The views are read whole at once: the pages are mapped in one go rather than one
-    // fault at a time.
+    // The views are read whole: the pages are mapped in one go rather than one fault at a
+    // time.
     int flags = MAP_SHARED;
 #ifdef MAP_POPULATE
     flags |= MAP_POPULATE;
 #endif
     void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, flags, f->fd, 0);
     if (map != MAP_FAILED) {
-        ::madvise(map, size_t(st.st_size), MADV_SEQUENTIAL);
+        // No MADV_SEQUENTIAL: on a populated mapping it only slowed the reading down.
         view.map_ = map;
         view.size_ = st.st_size;
         return view;

@@ -114,6 +114,35 @@ TEST(Engine, SeekEqualAndGreaterOrEqual)
     EXPECT_EQ(PendingError::get().number, EngineError::NotSupported);
 }
 
+// A seek reads the index; the rest of the row is read when first asked for, and a row
+// another copy deleted in between is a deleted row, not another row's values.
+TEST(Engine, SeekReadsTheRestOfTheRowWhenAskedFor)
+{
+    test::TestDir dir;
+    auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
+    auto rs = db->openRecordset(QStringLiteral("Art"), Recordset::Table);
+    ASSERT_TRUE(rs->setIndex(QStringLiteral("PrimaryKey")));
+    ASSERT_TRUE(rs->seek(QStringLiteral(">="), 35));
+    auto other = Database::open(dir.file(QStringLiteral("a.mdb")));
+    ASSERT_TRUE(other && other->execute(QStringLiteral("UPDATE Art SET Groep = 'z' WHERE Nr = 40")));
+    EXPECT_EQ(rs->value(QStringLiteral("Nr")).toInt(), 40);
+    EXPECT_EQ(rs->value(QStringLiteral("Groep")).toString(), QStringLiteral("z"));
+    // Editing a row found by a seek starts from all its values.
+    ASSERT_TRUE(rs->seek(QStringLiteral("="), 30));
+    ASSERT_TRUE(rs->edit());
+    rs->setValue(QStringLiteral("Vlag"), false);
+    ASSERT_TRUE(rs->update());
+    EXPECT_EQ(rs->value(QStringLiteral("Groep")).toString(), QStringLiteral("b"));
+    EXPECT_DOUBLE_EQ(rs->value(QStringLiteral("Prijs")).toDouble(), 1.2346);
+
+    ASSERT_TRUE(rs->seek(QStringLiteral("="), 50));
+    ASSERT_TRUE(other->execute(QStringLiteral("DELETE * FROM Art WHERE Nr = 50")));
+    PendingError::clear();
+    EXPECT_FALSE(rs->value(QStringLiteral("Groep")).isValid());
+    EXPECT_EQ(PendingError::get().number, EngineError::RecordDeleted);
+    PendingError::clear();
+}
+
 TEST(Engine, DynasetBookmarksPositionsFindAndEdits)
 {
     test::TestDir dir;
