@@ -475,6 +475,7 @@ qint32 ScanNext(int fileHandle, const QList<QByteArray>& words, int wordCount, q
             return -1;
         // The view of the last search serves again while the file is the same one (a
         // rebuild renames a new file over it): mapping 36 MB anew costs more than the scan.
+        // A port to a system that cannot replace a mapped file lets the view go instead.
         if (!s.view.isMapped() || !(s.view.identity() == qp::FIdentity(fileHandle)))
             s.view = qp::FView(fileHandle);
         s.viewHandle = fileHandle;
