@@ -141,11 +141,13 @@ bool copyFile(const QString& from, const QString& to)
 // An empty catalog database as the first open leaves it (working column names).
 QString emptyCatalog(const QString& dir)
 {
-    // A folder kept from an earlier run (--keep) holds the renamed catalog: start anew.
-    QDir(dir).removeRecursively();
+    // A folder kept from an earlier run (--keep) holds the renamed catalog: that file, and
+    // nothing else of the folder, is built anew.
     QDir().mkpath(dir);
-    BuildCatalogDatabase(dir + QLatin1Char('/'), 0);
     const QString file = dir + QLatin1Char('/') + catalogDatabaseName;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(file + QLatin1String(suffix));
+    BuildCatalogDatabase(dir + QLatin1Char('/'), 0);
     auto db = Database::open(file);
     auto td = db->tableDef(QStringLiteral("Products"));
     td->field(QStringLiteral("ArtikelNummer"))->setName(QStringLiteral("ArtikelNr"));

@@ -61,15 +61,9 @@ std::optional<EngineError> bindText(sqlite3_stmt* s, int idx, QByteArrayView utf
     case Field::Byte:
     case Field::Integer:
     case Field::Long:
-        if (const auto v = plainWholeNumber(utf8)) {
-            const qint64 lo = c.type == Field::Byte ? 0 : c.type == Field::Integer ? -32768 : -2147483648LL;
-            const qint64 hi = c.type == Field::Byte ? 255 : c.type == Field::Integer ? 32767 : 2147483647LL;
-            if (*v < lo || *v > hi)
-                return EngineError{EngineError::NumericOverflow,
-                                   QStringLiteral("De waarde is te groot voor veld '%1'.").arg(c.name)};
-            sqlite3_bind_int64(s, idx, *v);
-            return std::nullopt;
-        }
+        // At most 15 digits: exact as a double.
+        if (const auto v = plainWholeNumber(utf8))
+            return bindNumber(s, idx, double(*v), c);
         break;
     default:
         break;
@@ -363,8 +357,13 @@ bool KeyedWriter::update(qint64 rowid)
     sqlite3_reset(current_);
     sqlite3_reset(probe);
     sqlite3_clear_bindings(probe);
-    if (rcCurrent != SQLITE_ROW && rcCurrent != SQLITE_DONE)
+    // A row that is gone cannot take the values: that is said, not called a success.
+    if (rcCurrent == SQLITE_DONE)
+        return fail({EngineError::RecordDeleted, QStringLiteral("De record is verwijderd.")});
+    if (rcCurrent != SQLITE_ROW)
         return fail(conn_->errorFor(rcCurrent));
+    if (rcProbe != SQLITE_ROW)
+        return fail(conn_->errorFor(rcProbe));
     set = 0;
     for (const Slot& slot : slots_)
         set += slot.kind != Slot::Unset;

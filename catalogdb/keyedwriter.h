@@ -25,6 +25,10 @@ struct BoundColumn;
 // statements prepared once and reused. A value is stored exactly as a table recordset's
 // setValue and update store it (the same conversions, the same errors, checked in the
 // same order). Failing calls set the pending error and return false.
+//
+// A row id from find names that row only while nobody else writes: a find and the
+// update or remove that uses its id belong in one transaction (the import's batches),
+// so another copy of the program cannot delete the row or take its id in between.
 class KeyedWriter {
 public:
     // columns: the columns a row may set, by name; the index of a name in this list is
@@ -53,7 +57,7 @@ public:
 
     bool insert();
     // Writes the set columns whose stored value differs; a row that would not change is
-    // not written at all.
+    // not written at all. A row that is gone gives the error "De record is verwijderd.".
     bool update(qint64 rowid);
     bool remove(qint64 rowid);
     // For a table filled anew, where nearly every row is new: inserts the row (its key

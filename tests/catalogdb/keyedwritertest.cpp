@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
+
 using namespace vandrel;
 
 namespace {
@@ -80,29 +82,30 @@ TEST(KeyedWriter, StoresTextAsTheRecordsetDoes)
         {"Prijs", "x"},        {"Datum", "2024-01-31 10:00:00"}, {"Datum", "geen datum"},
         {"Vlag", "-1"},        {"Vlag", "true"},         {"Vlag", "ja"},
     };
+    // Row nr gets the value both ways; both must succeed or fail alike and store the same.
     int nr = 0;
-    for (const auto& c : cases) {
+    const auto compare = [&](const char* name, const QVariant& value, const std::function<bool(int)>& setInWriter) {
         ++nr;
-        const QString column = QString::fromLatin1(c.column);
+        const QString column = QString::fromLatin1(name);
+        const std::string what = std::string(name) + " " + value.toString().toStdString();
         PendingError::clear();
         ASSERT_TRUE(rs->addNew());
         rs->setValue(QStringLiteral("Nr"), nr);
-        const bool viaRecordset = rs->setValue(column, cp1252::toUnicode(c.text)) && rs->update();
+        const bool viaRecordset = rs->setValue(column, value) && rs->update();
         const int recordsetError = viaRecordset ? 0 : PendingError::get().number;
         rs->cancelUpdate();
-
         PendingError::clear();
         writer->startRow();
-        writer->setValue(0, nr);
-        const bool viaWriter = writer->setText(int(columns.indexOf(column)), c.text) && writer->insert();
-        const int writerError = viaWriter ? 0 : PendingError::get().number;
-
-        EXPECT_EQ(viaWriter, viaRecordset) << c.column << " " << c.text.constData();
-        EXPECT_EQ(writerError, recordsetError) << c.column << " " << c.text.constData();
+        writer->setNumber(0, nr);
+        const bool viaWriter = setInWriter(int(columns.indexOf(column))) && writer->insert();
+        EXPECT_EQ(viaWriter, viaRecordset) << what;
+        EXPECT_EQ(viaWriter ? 0 : PendingError::get().number, recordsetError) << what;
         EXPECT_EQ(stored(*db, QStringLiteral("ViaWriter"), nr, column),
                   stored(*db, QStringLiteral("ViaRecordset"), nr, column))
-            << c.column << " " << c.text.constData();
-    }
+            << what;
+    };
+    for (const auto& c : cases)
+        compare(c.column, cp1252::toUnicode(c.text), [&](int column) { return writer->setText(column, c.text); });
 
     // Numbers, set without a QVariant, likewise.
     const struct {
@@ -110,25 +113,8 @@ TEST(KeyedWriter, StoresTextAsTheRecordsetDoes)
         double number;
     } numbers[] = {{"Klein", 1.5}, {"Klein", 2.5}, {"Klein", -32769}, {"Byte", 255}, {"Prijs", 1.23456},
                    {"Prijs", 1e300}, {"Vlag", -1}, {"Vlag", 0}, {"Code", 123456}, {"Datum", 3}};
-    for (const auto& n : numbers) {
-        ++nr;
-        const QString column = QString::fromLatin1(n.column);
-        PendingError::clear();
-        ASSERT_TRUE(rs->addNew());
-        rs->setValue(QStringLiteral("Nr"), nr);
-        const bool viaRecordset = rs->setValue(column, n.number) && rs->update();
-        const int recordsetError = viaRecordset ? 0 : PendingError::get().number;
-        rs->cancelUpdate();
-        PendingError::clear();
-        writer->startRow();
-        writer->setNumber(0, nr);
-        const bool viaWriter = writer->setNumber(int(columns.indexOf(column)), n.number) && writer->insert();
-        EXPECT_EQ(viaWriter, viaRecordset) << n.column << " " << n.number;
-        EXPECT_EQ(viaWriter ? 0 : PendingError::get().number, recordsetError) << n.column << " " << n.number;
-        EXPECT_EQ(stored(*db, QStringLiteral("ViaWriter"), nr, column),
-                  stored(*db, QStringLiteral("ViaRecordset"), nr, column))
-            << n.column << " " << n.number;
-    }
+    for (const auto& n : numbers)
+        compare(n.column, n.number, [&](int column) { return writer->setNumber(column, n.number); });
     PendingError::clear();
 }
 
@@ -170,7 +156,13 @@ TEST(KeyedWriter, FindsByKeyAndUpdatesOnlyWhatChanges)
     PendingError::clear();
     EXPECT_EQ(stored(*db, QStringLiteral("Art"), 7, QStringLiteral("Code")), "text:'A-1'");
 
-    ASSERT_TRUE(writer->remove(*rowid));
+    const qint64 gone = *rowid;
+    ASSERT_TRUE(writer->remove(gone));
     ASSERT_TRUE(writer->find({7}, rowid));
     EXPECT_FALSE(rowid);
+    // A row that is gone is no success to update.
+    writer->startRow();
+    EXPECT_FALSE(writer->setText(5, "12") && writer->update(gone));
+    EXPECT_EQ(PendingError::get().number, EngineError::RecordDeleted);
+    PendingError::clear();
 }

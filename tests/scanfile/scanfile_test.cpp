@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 using namespace vandrel;
@@ -385,10 +386,12 @@ TEST(ScanFile, ASearchAfterTheFileChangedReadsTheNewFile)
     writeFile(scan, "@2|kraan new" + ends);
     EXPECT_EQ(nextAll(scan, words), (QList<std::pair<qint32, QByteArray>>{{1, "2|kraan new@"}}));
 
-    // Replaced by a rename, as a rebuild does, and longer.
+    // Replaced by a rename over it, as a rebuild does, and longer.
     const QString fresh = dir.file(QStringLiteral("fresh.scn"));
     writeFile(fresh, "@3|pijp@4|kraan nieuw" + ends);
-    ASSERT_TRUE(QFile::remove(scan));
-    ASSERT_TRUE(QFile::rename(fresh, scan));
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(fresh.toStdU16String()), std::filesystem::path(scan.toStdU16String()),
+                            ec);
+    ASSERT_FALSE(ec) << ec.message();
     EXPECT_EQ(nextAll(scan, words), (QList<std::pair<qint32, QByteArray>>{{8, "4|kraan nieuw@"}}));
 }
