@@ -5,6 +5,8 @@
 # bytes (the sqlite3 tool, grep, the same import without disk waits), their ratio and
 # the goal. --tsv prints the rows as tab-separated lines: name, program, peer, ratio,
 # goal (seconds, or MB for memory; peer and ratio empty where the goal is absolute).
+# import_100k_engine_floor is no goal but a limit: the same rows stored through the raw
+# SQLite C interface under the import's transactions, against the same tool.
 # A full run takes a few minutes: it makes a 500,000-article delivery and imports it.
 # --keep dir works in dir and leaves the data there; --reuse then takes the catalog kept
 # there instead of a new first start (to profile one measure quickly).
@@ -48,6 +50,7 @@ printf '%s\n' "$rows" | awk -F'\t' '
     unit = ($1 ~ /_mb$/) ? " MB" : " s"
     goal = $5; met = "?"
     if ($2 == "") met = "failed"
+    else if (goal == "limit") met = "-"
     else if ($4 != "" && match(goal, /<=[0-9.]+x/)) {
       limit = substr(goal, RSTART + 2, RLENGTH - 3) + 0
       met = ($4 + 0 <= limit) ? "yes" : "no"

@@ -40,6 +40,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -188,7 +190,7 @@ public:
 
     void run()
     {
-        if (wanted({"import_100k", "import_100k_durable", "import_max_gap"}))
+        if (wanted({"import_100k", "import_100k_durable", "import_max_gap", "import_100k_engine_floor"}))
             importHundredThousand();
         if (wanted({"first_start_500k", "scan_build_500k", "search_two_words_500k", "update_5k_into_500k",
                     "start_500k", "start_500k_mb"})) {
@@ -269,6 +271,70 @@ private:
         return secondsSince(t0);
     }
 
+    // What the engine itself needs for the same rows under the import's rules: the raw C
+    // interface, write-ahead log with normal synchronisation, a commit every 100 rows and
+    // the secondary indexes built at the end, with the fields bound as the tool binds them.
+    // No field checks, no conversions, no window: the limit the import works towards.
+    double engineFloorOnce(const QString& rows)
+    {
+        const QString file = base_ + QStringLiteral("floor.mdb");
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            QFile::remove(file + QLatin1String(suffix));
+        QFile in(rows);
+        if (!copyFile(emptyCatalog100k_, file) || !in.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray bytes = in.readAll();
+        const char* const secondary[][2] = {{"GroupKey", "ProduktGroep"},
+                                            {"SeriesKey", "SerieKode"},
+                                            {"SupplCodeKey", "ArtNummerLev"},
+                                            {"EANKey", "EANNummer"},
+                                            {"DrawingKey", "TekeningNummer"}};
+        sqlite3* db = nullptr;
+        const auto t0 = Clock::now();
+        bool ok = sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK
+                  && sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536",
+                                  nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_wal_autocheckpoint(db, 8192);
+        for (const auto& ix : secondary)
+            ok = ok && sqlite3_exec(db, QByteArray("DROP INDEX \"Products.") .append(ix[0]).append('"').constData(),
+                                    nullptr, nullptr, nullptr) == SQLITE_OK;
+        QByteArray insert = "INSERT INTO Products VALUES (?";
+        for (int i = 1; i < 28; ++i)
+            insert += ",?";
+        insert += ')';
+        sqlite3_stmt* st = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, insert.constData(), -1, &st, nullptr) == SQLITE_OK
+             && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        int count = 0;
+        for (qsizetype at = 0; ok && at < bytes.size();) {
+            qsizetype end = bytes.indexOf('\n', at);
+            if (end < 0)
+                end = bytes.size();
+            int column = 1;
+            for (qsizetype from = at, i = at; i <= end && column <= 28; ++i) {
+                if (i == end || bytes[i] == '|') {
+                    sqlite3_bind_text(st, column++, bytes.constData() + from, int(i - from), SQLITE_STATIC);
+                    from = i + 1;
+                }
+            }
+            ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_reset(st) == SQLITE_OK;
+            if (ok && ++count % 100 == 0)
+                ok = sqlite3_exec(db, "COMMIT; BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+            at = end + 1;
+        }
+        sqlite3_finalize(st);
+        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (const auto& ix : secondary)
+            ok = ok && sqlite3_exec(db, QByteArray("CREATE INDEX \"Products.").append(ix[0]).append("\" ON Products (\"")
+                                            .append(ix[1]).append("\")").constData(),
+                                    nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = ok && sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
+        if (!ok)
+            note("import: engine floor: %s\n", QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_close(db);
+        return ok && count >= 100000 ? secondsSince(t0) : -1;
+    }
+
     void importHundredThousand()
     {
         note("import: 100.000 artikelen maken...\n");
@@ -308,7 +374,7 @@ private:
                 cli.write(line.toUtf8());
             }
         }
-        std::vector<double> shipped, noWaits, tool;
+        std::vector<double> shipped, noWaits, tool, floor;
         double gap = 0;
         GapWatch watch;
         for (int i = 0; i < repeat_; ++i) {
@@ -317,11 +383,13 @@ private:
             gap = std::max(gap, watch.stop());
             noWaits.push_back(importOnce(importDir, false, nullptr));
             tool.push_back(sqliteToolOnce(rows));
+            floor.push_back(engineFloorOnce(rows));
         }
         const double program = median(shipped);
         report({QStringLiteral("import_100k"), program, median(tool), QStringLiteral("<=0.6x")});
         report({QStringLiteral("import_100k_durable"), program, median(noWaits), QStringLiteral("<=1.2x")});
         report({QStringLiteral("import_max_gap"), gap, std::nullopt, QStringLiteral("<0.1 s")});
+        report({QStringLiteral("import_100k_engine_floor"), median(floor), median(tool), QStringLiteral("limit")});
     }
 
     void firstStart()

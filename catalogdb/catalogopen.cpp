@@ -247,6 +247,21 @@ void setAside(const QString& file)
     QFile::remove(file + QLatin1String("-shm"));
 }
 
+// Secondary indexes an import into an empty catalog left out and did not get to build
+// (it was cut off) are built here. Another copy that holds the write lock is not waited
+// for: that may be the import itself, still running, and it builds them at its end. A
+// catalog that cannot be written is searched without them.
+void restoreLeftOutIndexes(Database& catalog)
+{
+    if (catalog.isReadOnly() || !productSecondaryIndexesMissing(catalog)) {
+        PendingError::clear();
+        return;
+    }
+    WaitCursor wait;
+    restoreProductSecondaryIndexes(catalog, pumpEvents, 0);
+    PendingError::clear();
+}
+
 } // namespace
 
 CatalogFileState checkCatalogFile(const QString& file, EngineError* cause)
@@ -474,6 +489,7 @@ OpenOutcome OpenCatalogDatabases(const QString& directory, SettingsWindow* windo
         // Order lines left with their old price columns by an interrupted upgrade.
         if (orderLinesNeedUpgrade(*h.orders))
             upgradeOrderLines(*h.orders);
+        restoreLeftOutIndexes(*h.catalog);
         // 6d.
         return OpenOutcome::Opened;
     }

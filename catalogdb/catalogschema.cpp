@@ -1,6 +1,8 @@
 #include "catalogdb/catalogschema.h"
 
+#include "catalogdb/connection.h"
 #include "catalogdb/database.h"
+#include "catalogdb/jetsql.h"
 
 #include "app/core/events.h"
 #include "app/core/quickpak.h"
@@ -97,6 +99,17 @@ const QList<TableSpec>& ordersTables()
     return tables;
 }
 
+const TableSpec& productsSpec() { return catalogTables().front(); }
+
+Index indexFromSpec(const IndexSpec& spec)
+{
+    Index ix(QString::fromLatin1(spec.name));
+    ix.setFields(QString::fromLatin1(spec.fields));
+    ix.setUnique(spec.unique);
+    ix.setPrimary(spec.primary);
+    return ix;
+}
+
 // Shows "ERROR: " + the pending engine error, if there is one, and clears it.
 void reportEngineError()
 {
@@ -120,11 +133,7 @@ void buildTables(Database& db, const QList<TableSpec>& tables)
         }
         pumpEvents();
         for (const IndexSpec& i : spec.indexes) {
-            Index ix = td.createIndex(QString::fromLatin1(i.name));
-            ix.setFields(QString::fromLatin1(i.fields));
-            ix.setUnique(i.unique);
-            ix.setPrimary(i.primary);
-            if (!td.appendIndex(ix))
+            if (!td.appendIndex(indexFromSpec(i)))
                 reportEngineError();
         }
         pumpEvents();
@@ -211,6 +220,55 @@ void BuildOrdersDatabase(const QString& directory)
     buildTables(*db, ordersTables());
     db->close();
     reportEngineError();
+}
+
+bool dropProductSecondaryIndexes(Database& catalog)
+{
+    auto conn = catalog.connection();
+    if (!conn || !conn->isOpen())
+        return fail(EngineError{EngineError::ObjectClosed, QStringLiteral("Het database-object is gesloten.")});
+    const QString table = QString::fromLatin1(productsSpec().name);
+    if (!catalog.beginTrans())
+        return false;
+    for (const IndexSpec& spec : productsSpec().indexes) {
+        if (spec.primary)
+            continue;
+        EngineError e;
+        const QString name = indexFromSpec(spec).sqliteName(table);
+        if (!execSql(*conn, QStringLiteral("DROP INDEX IF EXISTS ") + JetSql::quoteName(name), e)) {
+            catalog.rollback();
+            return fail(e);
+        }
+    }
+    return catalog.commitTrans();
+}
+
+bool productSecondaryIndexesMissing(Database& catalog)
+{
+    const auto products = catalog.tableDef(QString::fromLatin1(productsSpec().name));
+    if (!products)
+        return false;
+    for (const IndexSpec& spec : productsSpec().indexes)
+        if (!spec.primary && !products->index(QString::fromLatin1(spec.name)))
+            return true;
+    return false;
+}
+
+bool restoreProductSecondaryIndexes(Database& catalog, const std::function<void()>& whileBuilding, int busyTimeoutMs)
+{
+    const QString table = QString::fromLatin1(productsSpec().name);
+    const auto products = catalog.tableDef(table);
+    auto conn = catalog.connection();
+    if (!products || !conn)
+        return false;
+    for (const IndexSpec& spec : productsSpec().indexes) {
+        if (spec.primary || products->index(QString::fromLatin1(spec.name)))
+            continue;
+        EngineError e;
+        if (!execSqlAside(*conn, createIndexSql(table, indexFromSpec(spec)), whileBuilding, e, busyTimeoutMs))
+            return fail(e);
+    }
+    return true;
 }
 
 } // namespace vandrel

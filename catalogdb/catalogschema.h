@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vandrel {
 
 // File names of the databases in their directories.
@@ -16,5 +18,26 @@ void BuildCatalogDatabase(const QString& directory, qint16 mode);
 
 // Builds the orders database in directory; a present file is never touched.
 void BuildOrdersDatabase(const QString& directory);
+
+class Database;
+
+// The secondary indexes of Products (group, series, supplier number, EAN, drawing). An
+// import into an empty Products table leaves them out while it inserts and builds each
+// once at the end: one sort per index costs a fraction of filling five indexes row by
+// row. A catalog left without them (an import cut off) gets them back when it is next
+// opened. They are never unique, so building them afterwards cannot fail on the data.
+//
+// Drops them in one transaction; false with the pending error set when it fails (the
+// indexes are then all still there).
+bool dropProductSecondaryIndexes(Database& catalog);
+// Whether any of them is missing.
+bool productSecondaryIndexesMissing(Database& catalog);
+// Builds the missing ones, with the same definitions as a new catalog, each on a second
+// connection while whileBuilding runs here every few hundredths of a second (execSqlAside).
+// busyTimeoutMs: how long another copy's write lock is waited for (-1: the usual wait).
+// Call it outside a transaction. False with the pending error set when one cannot be
+// built; those built before it stay.
+bool restoreProductSecondaryIndexes(Database& catalog, const std::function<void()>& whileBuilding = {},
+                                    int busyTimeoutMs = -1);
 
 } // namespace vandrel

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+#include <future>
+
 namespace vandrel {
 
 namespace {
@@ -51,6 +54,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool create, b
     auto c = std::shared_ptr<Connection>(new Connection);
     c->path_ = path;
     c->readOnly_ = readOnly;
+    c->exclusive_ = exclusive;
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
@@ -78,7 +82,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool create, b
         return nullptr;
     }
     sqlite3_extended_result_codes(c->db_, 1);
-    sqlite3_busy_timeout(c->db_, busyTimeout < 0 ? busyTimeoutMs : busyTimeout);
+    c->setBusyTimeout(busyTimeout);
     JetFunctions::registerAll(c->db_);
     if (queryOnly) {
         sqlite3_exec(c->db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
@@ -110,6 +114,12 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool create, b
     reg.removeIf([](const std::weak_ptr<Connection>& w) { return w.expired(); });
     reg.append(c);
     return c;
+}
+
+void Connection::setBusyTimeout(int milliseconds)
+{
+    if (db_)
+        sqlite3_busy_timeout(db_, milliseconds < 0 ? busyTimeoutMs : milliseconds);
 }
 
 void Connection::close()
@@ -358,6 +368,42 @@ bool execSql(Connection& c, const QString& sql, EngineError& error)
         error = c.errorFor(rc);
     sqlite3_finalize(s);
     return ok;
+}
+
+bool execSqlAside(Connection& c, const QString& sql, const std::function<void()>& whileRunning, EngineError& error,
+                  int busyTimeoutMs)
+{
+    const auto onThisConnection = [&] {
+        c.setBusyTimeout(busyTimeoutMs);
+        const bool ok = execSql(c, sql, error);
+        c.setBusyTimeout(-1);
+        return ok;
+    };
+    if (!c.isOpen() || c.exclusive() || c.readOnly())
+        return onThisConnection();
+    sqlite3_stmt* cacheSize = nullptr;
+    int pages = -2000;
+    if (sqlite3_prepare_v2(c.handle(), "PRAGMA cache_size", -1, &cacheSize, nullptr) == SQLITE_OK
+        && sqlite3_step(cacheSize) == SQLITE_ROW)
+        pages = sqlite3_column_int(cacheSize, 0);
+    sqlite3_finalize(cacheSize);
+    EngineError openError;
+    auto aside = Connection::open(c.path(), false, false, false, openError, busyTimeoutMs);
+    if (!aside)
+        return onThisConnection();
+    sqlite3_exec(aside->handle(), QByteArray("PRAGMA cache_size=" + QByteArray::number(pages)).constData(), nullptr,
+                 nullptr, nullptr);
+    const QByteArray text = sql.toUtf8();
+    sqlite3* h = aside->handle();
+    // The worker touches only its own connection; errors are read here after it ends.
+    auto done = std::async(std::launch::async, [h, &text] { return sqlite3_exec(h, text.constData(), nullptr, nullptr, nullptr); });
+    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        if (whileRunning)
+            whileRunning();
+    const int rc = done.get();
+    if (rc != SQLITE_OK)
+        error = aside->errorFor(rc);
+    return rc == SQLITE_OK;
 }
 
 } // namespace vandrel

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,9 +36,13 @@ public:
                                             bool readOnly, EngineError& error, int busyTimeoutMs = -1);
 
     sqlite3* handle() const { return db_; }
+    // How long a lock held by another connection is waited for from now on (-1: the
+    // program's usual wait).
+    void setBusyTimeout(int milliseconds);
     bool isOpen() const { return db_ != nullptr; }
     const QString& path() const { return path_; }
     bool readOnly() const { return readOnly_; }
+    bool exclusive() const { return exclusive_; }
     void close();
 
     // A prepared statement from the cache, reset and unbound. Null on error (error set).
@@ -64,12 +69,22 @@ private:
     sqlite3* db_ = nullptr;
     QString path_;
     bool readOnly_ = false;
+    bool exclusive_ = false;
     QHash<QString, sqlite3_stmt*> cache_;
     QHash<QString, QString> attached_;
 };
 
 // Runs a statement that returns no rows; false with error set on failure.
 bool execSql(Connection& c, const QString& sql, EngineError& error);
+
+// Runs sql (a statement that returns no rows, such as building an index) on a second
+// connection to c's file in a worker thread, and calls whileRunning on this thread about
+// every 20 ms until it is done, so the window keeps answering during a long statement.
+// The second connection gets c's page cache size and the given busy timeout (-1: the
+// usual wait). Where a second connection cannot be had (c is exclusive or closed) it runs
+// on c, without whileRunning. False with error set on failure.
+bool execSqlAside(Connection& c, const QString& sql, const std::function<void()>& whileRunning, EngineError& error,
+                  int busyTimeoutMs = -1);
 
 // Sets the pending error and returns false; for one-line error paths.
 inline bool fail(const EngineError& e)

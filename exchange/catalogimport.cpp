@@ -8,6 +8,7 @@
 #include "app/core/settings.h"
 #include "app/core/ui.h"
 #include "catalogdb/catalogopen.h"
+#include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
 #include "catalogdb/engineerror.h"
 #include "catalogdb/keyedwriter.h"
@@ -278,6 +279,10 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
         if (stopped_)
             return true;
     }
+    // After the note "under way": a catalog cut off from here on gets the indexes back
+    // at its next opening. Where they cannot be dropped they are simply filled as before.
+    indexesLeftOut_ = productsWereEmpty_ && dropProductSecondaryIndexes(db_);
+    PendingError::clear();
     window_.progress().open(QStringLiteral("Product update"), QStringLiteral("Verwerken artikelgegevens..."));
     window_.setMainWindowEnabled(false);
 
@@ -320,6 +325,16 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
 
     window_.progress().setLabel(QStringLiteral("Verwerken databasegegevens..."));
     window_.progress().refresh();
+    if (indexesLeftOut_) {
+        const auto whileBuilding = [this] {
+            window_.progress().refresh();
+            pumpEvents();
+        };
+        if (!restoreProductSecondaryIndexes(db_, whileBuilding))
+            showError(QString());
+        if (stopped_)
+            return true;
+    }
     // Only rows still marked (by an import cut short in an older version): the mark was
     // only ever cleared here, so the import now stores it cleared at once instead of
     // rewriting every row it has just written, and looks for marks only where one can be.

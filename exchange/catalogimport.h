@@ -67,7 +67,10 @@ struct ImportActions {
 //   row id only); an article whose values are all as stored is not written again, and
 //   of one that changed only the changed columns are (the stored result is the same);
 //   into a table that was empty (the first import, the emptied pair tables) a record is
-//   inserted at once and only a key already taken is looked up.
+//   inserted at once and only a key already taken is looked up;
+// - into an empty Products table the articles go without its secondary indexes, which
+//   are built once after the last article (dropProductSecondaryIndexes); an import cut
+//   off before that leaves them to the catalog's next opening.
 class CatalogImport {
 public:
     CatalogImport(Database& catalog, ImportWindow& window, ImportActions actions = {});
@@ -116,6 +119,7 @@ private:
     bool stopped_ = false;
     bool bulkWriting_ = false;
     bool productsWereEmpty_ = false; // when the article pass began
+    bool indexesLeftOut_ = false;    // Products' secondary indexes, built after the pass
 };
 
 } // namespace vandrel

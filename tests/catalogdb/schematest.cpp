@@ -209,3 +209,67 @@ TEST(CatalogSchema, CommandLineToolSeesTheSchema)
     EXPECT_EQ(sqliteCli(orders, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'BestelHeader';")),
               QStringLiteral("1"));
 }
+
+// An import into an empty catalog drops the five secondary indexes and builds them at
+// the end; they come back exactly as a new catalog has them, on a handle of either kind,
+// and with rows already in the table.
+TEST(CatalogSchema, SecondaryIndexesLeftOutComeBackAsCreated)
+{
+    if (QProcess::execute(QStringLiteral("sqlite3"), {QStringLiteral("-version")}) != 0)
+        GTEST_SKIP() << "sqlite3 command-line tool not installed";
+    const QString indexesSql = QStringLiteral(
+        "SELECT group_concat(name || ': ' || sql, ' | ') FROM "
+        "(SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Products' ORDER BY name);");
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive handle" : "shared handle");
+        test::TestDir dir;
+        test::ScriptedUi ui;
+        BuildCatalogDatabase(dir.path(), 0);
+        const QString file = dir.file(catalogDatabaseName);
+        const QString asCreated = sqliteCli(file, indexesSql);
+        ASSERT_TRUE(asCreated.contains(QStringLiteral("Products.EANKey")));
+        {
+            auto db = Database::open(file, exclusive);
+            ASSERT_TRUE(db);
+            EXPECT_FALSE(productSecondaryIndexesMissing(*db));
+            ASSERT_TRUE(dropProductSecondaryIndexes(*db));
+            EXPECT_TRUE(productSecondaryIndexesMissing(*db));
+            ASSERT_TRUE(db->execute(QStringLiteral(
+                "INSERT INTO Products (ArtikelNummer, ProduktGroep, EANNummer) VALUES (1, 'a', '1'), (2, 'A', '2')")));
+            int calls = 0;
+            ASSERT_TRUE(restoreProductSecondaryIndexes(*db, [&calls] { ++calls; }))
+                << PendingError::get().text.toStdString();
+            EXPECT_FALSE(productSecondaryIndexesMissing(*db));
+            // The connection that built them aside sees them at once, in its own queries too.
+            auto rs = db->openRecordset(QStringLiteral("SELECT count(*) FROM Products WHERE ProduktGroep = 'a'"));
+            ASSERT_TRUE(rs);
+            EXPECT_EQ(rs->value(0).toInt(), 2);
+        }
+        EXPECT_EQ(sqliteCli(file, indexesSql), asCreated);
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messageTexts().join(u'|').toStdString();
+    }
+}
+
+// Another copy holding the write lock is waited for only as long as asked: with no wait
+// the build fails at once, as busy, and leaves the indexes to a later try.
+TEST(CatalogSchema, SecondaryIndexesWaitForAnotherWriterOnlyAsLongAsAsked)
+{
+    test::TestDir dir;
+    test::ScriptedUi ui;
+    BuildCatalogDatabase(dir.path(), 0);
+    auto db = Database::open(dir.file(catalogDatabaseName));
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(dropProductSecondaryIndexes(*db));
+    auto other = Database::open(dir.file(catalogDatabaseName));
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->beginTrans());
+    ASSERT_TRUE(other->execute(QStringLiteral("INSERT INTO Products (ArtikelNummer) VALUES (7)")));
+    PendingError::clear();
+    EXPECT_FALSE(restoreProductSecondaryIndexes(*db, {}, 0));
+    EXPECT_EQ(PendingError::get().number, EngineError::Locked) << PendingError::get().text.toStdString();
+    PendingError::clear();
+    EXPECT_TRUE(productSecondaryIndexesMissing(*db));
+    ASSERT_TRUE(other->commitTrans());
+    EXPECT_TRUE(restoreProductSecondaryIndexes(*db, {}, 0));
+    EXPECT_FALSE(productSecondaryIndexesMissing(*db));
+}

@@ -181,6 +181,11 @@ TEST_F(CatalogImportTest, FileModeImportsEverythingThenRestarts)
     EXPECT_EQ(product(1000006, "OfferteOms").toString(), QStringLiteral("Kogelkraan 15 mm"));
     EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Products WHERE Flagged = TRUE OR Deleted = TRUE")),
               QStringLiteral("0"));
+    // Filled without its secondary indexes, the table has them all again.
+    EXPECT_FALSE(productSecondaryIndexesMissing(*db));
+    EXPECT_EQ(db->tableDef(QStringLiteral("Products"))->indexCount(), 6);
+    EXPECT_EQ(column(QStringLiteral("SELECT ArtikelNr FROM Products WHERE ArtNummerLev = 'lev' ORDER BY ArtikelNr")),
+              QStringLiteral("1000002"));
 
     // Every valid line of ADDIINFO.TXT and ALTEINFO.TXT, the last one too.
     EXPECT_EQ(column(QStringLiteral("SELECT ArtikelNr & '-' & ComplementNummer & 'x' & Aantal FROM Additionals "
