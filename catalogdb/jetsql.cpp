@@ -630,20 +630,17 @@ QString JetSql::quoteName(const QString& name)
     return u'"' + s + u'"';
 }
 
-QString JetSql::dateText(const QDateTime& value)
+QByteArray JetSql::dateTextUtf8(const QDate& d, const QTime& t)
 {
     // Written by hand for the usual years: bulk writes store a date per row.
-    const QDate d = value.date();
-    const QTime t = value.time();
     if (d.isValid() && t.isValid() && d.year() >= 0 && d.year() <= 9999) {
-        char text[20];
-        const int digits[] = {d.year() / 1000, d.year() / 100 % 10, d.year() / 10 % 10, d.year() % 10};
+        QByteArray text(19, Qt::Uninitialized);
         const auto two = [&text](int at, int v) {
             text[at] = char('0' + v / 10);
             text[at + 1] = char('0' + v % 10);
         };
-        for (int i = 0; i < 4; ++i)
-            text[i] = char('0' + digits[i]);
+        two(0, d.year() / 100);
+        two(2, d.year() % 100);
         text[4] = '-';
         two(5, d.month());
         text[7] = '-';
@@ -654,8 +651,17 @@ QString JetSql::dateText(const QDateTime& value)
         two(14, t.minute());
         text[16] = ':';
         two(17, t.second());
-        return QString::fromLatin1(text, 19);
+        return text;
     }
+    return QDateTime(d, t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+}
+
+QString JetSql::dateText(const QDateTime& value)
+{
+    const QDate d = value.date();
+    const QTime t = value.time();
+    if (d.isValid() && t.isValid() && d.year() >= 0 && d.year() <= 9999)
+        return QString::fromLatin1(dateTextUtf8(d, t));
     return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 

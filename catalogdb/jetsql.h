@@ -59,6 +59,8 @@ public:
     static QString quoteName(const QString& name);
     // A date/time in the stored form.
     static QString dateText(const QDateTime& value);
+    // The same text as UTF-8 bytes, for bulk writes.
+    static QByteArray dateTextUtf8(const QDate& date, const QTime& time);
 };
 
 } // namespace vandrel

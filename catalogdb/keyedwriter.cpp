@@ -14,10 +14,10 @@
 namespace vandrel {
 
 struct KeyedWriter::Slot {
-    enum Kind : char { Unset, Text, Number, Value };
+    enum Kind : char { Unset, Text, Number, Value, Stored };
     Kind kind = Unset;
     double number = 0;
-    qsizetype offset = 0; // Text: place in text_
+    qsizetype offset = 0; // Text, Stored: place in text_
     qsizetype length = 0;
     QVariant value;
 };
@@ -231,6 +231,20 @@ bool KeyedWriter::setValue(int column, const QVariant& value)
     return true;
 }
 
+bool KeyedWriter::setDateTime(int column, const QDateTime& value)
+{
+    // Anything but a date column, or an unusual year, takes the general way.
+    const QDate date = value.date();
+    if (columns_[size_t(column)].type != Field::DateTime || !value.isValid() || date.year() < 0 || date.year() > 9999)
+        return setValue(column, value);
+    Slot& s = slots_[size_t(column)];
+    s.kind = Slot::Stored;
+    s.offset = text_.size();
+    text_.append(JetSql::dateTextUtf8(date, value.time()));
+    s.length = text_.size() - s.offset;
+    return true;
+}
+
 bool KeyedWriter::setNumber(int column, double value)
 {
     if (columns_[size_t(column)].type == Field::Text)
@@ -243,16 +257,15 @@ bool KeyedWriter::setNumber(int column, double value)
 
 sqlite3_stmt* KeyedWriter::statementFor(bool insert)
 {
-    QByteArray mask(qsizetype(slots_.size()) + 1, '0');
+    QByteArray& mask = setColumns_;
+    mask.resize(qsizetype(slots_.size()) + 1);
     mask[0] = insert ? 'I' : 'U';
     for (size_t i = 0; i < slots_.size(); ++i)
-        if (slots_[i].kind != Slot::Unset)
-            mask[qsizetype(i) + 1] = '1';
-    if (sqlite3_stmt* s = writes_.value(mask)) {
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
+        mask[qsizetype(i) + 1] = slots_[i].kind != Slot::Unset ? '1' : '0';
+    // Every use ends in step() or a failed bind(), which reset the statement and clear
+    // its bindings.
+    if (sqlite3_stmt* s = writes_.value(mask))
         return s;
-    }
     QStringList names, params, sets;
     for (size_t i = 0; i < slots_.size(); ++i)
         if (slots_[i].kind != Slot::Unset) {
@@ -289,6 +302,8 @@ bool KeyedWriter::bind(sqlite3_stmt* s)
             e = bindNumber(s, idx++, slot.number, columns_[i]);
         else if (slot.kind == Slot::Value)
             e = bindValue(s, idx++, slot.value, columns_[i]);
+        else if (slot.kind == Slot::Stored)
+            sqlite3_bind_text(s, idx++, text_.constData() + slot.offset, int(slot.length), SQLITE_STATIC);
         if (e) {
             sqlite3_reset(s);
             sqlite3_clear_bindings(s);

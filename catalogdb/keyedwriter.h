@@ -54,6 +54,8 @@ public:
     bool setValue(int column, const QVariant& value);
     // A number, as setValue with that number (without the detour through a QVariant).
     bool setNumber(int column, double value);
+    // A date and time, as setValue with that QDateTime takes it.
+    bool setDateTime(int column, const QDateTime& value);
 
     bool insert();
     // Writes the set columns whose stored value differs; a row that would not change is
@@ -84,7 +86,8 @@ private:
     sqlite3_stmt* current_ = nullptr; // the stored values of a row, by row id
     QHash<int, sqlite3_stmt*> probes_; // "SELECT ?, ?, ...": values bound as for writing
     int keyCount_ = 0;
-    QHash<QByteArray, sqlite3_stmt*> writes_;
+    QHash<QByteArray, sqlite3_stmt*> writes_; // by which columns are set
+    QByteArray setColumns_;                    // the key of writes_ for this row, reused
 };
 
 } // namespace vandrel

@@ -93,7 +93,7 @@ bool setField(KeyedWriter& products, int column, QByteArrayView field, Conversio
         return products.setText(column, field); // too large: the engine reports it
     case Conversion::Date:
         if (const auto date = changeDate(field))
-            return products.setValue(column, *date);
+            return products.setDateTime(column, *date);
         return products.setValue(column, QVariant());
     case Conversion::Text:
         break;
@@ -325,16 +325,6 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
 
     window_.progress().setLabel(QStringLiteral("Verwerken databasegegevens..."));
     window_.progress().refresh();
-    if (indexesLeftOut_) {
-        const auto whileBuilding = [this] {
-            window_.progress().refresh();
-            pumpEvents();
-        };
-        if (!restoreProductSecondaryIndexes(db_, whileBuilding))
-            showError(QString());
-        if (stopped_)
-            return true;
-    }
     // Only rows still marked (by an import cut short in an older version): the mark was
     // only ever cleared here, so the import now stores it cleared at once instead of
     // rewriting every row it has just written, and looks for marks only where one can be.
@@ -408,6 +398,22 @@ qint64 CatalogImport::importPairs(const QString& fileName, const QString& table,
     return count;
 }
 
+// After the scan file, which then reads the rows still in this connection's page cache
+// (an index built on the second connection makes it read them anew).
+void CatalogImport::buildLeftOutIndexes()
+{
+    if (!indexesLeftOut_ || stopped_)
+        return;
+    window_.progress().setLabel(QStringLiteral("Verwerken databasegegevens..."));
+    window_.progress().refresh();
+    const auto whileBuilding = [this] {
+        window_.progress().refresh();
+        pumpEvents();
+    };
+    if (!restoreProductSecondaryIndexes(db_, whileBuilding))
+        showError(QString());
+}
+
 void CatalogImport::endBulkWriting()
 {
     if (bulkWriting_)
@@ -426,6 +432,7 @@ void CatalogImport::finish(const QString& directory, bool updateMode)
             msgBox(QStringLiteral("Het zoekbestand \"%1\" kan niet worden aangemaakt: %2")
                        .arg(QDir::toNativeSeparators(scan), qp::ErrorMsg(error)),
                    MsgIcon::Warning, MsgButtons::Ok, messageTitle);
+        buildLeftOutIndexes();
         window_.progress().close();
         window_.setMainWindowEnabled(true);
     }

@@ -69,8 +69,9 @@ struct ImportActions {
 //   into a table that was empty (the first import, the emptied pair tables) a record is
 //   inserted at once and only a key already taken is looked up;
 // - into an empty Products table the articles go without its secondary indexes, which
-//   are built once after the last article (dropProductSecondaryIndexes); an import cut
-//   off before that leaves them to the catalog's next opening.
+//   are built once after the scan file (dropProductSecondaryIndexes), before the import
+//   notes "gereed"; an import cut off before that leaves them to the catalog's next
+//   opening.
 class CatalogImport {
 public:
     CatalogImport(Database& catalog, ImportWindow& window, ImportActions actions = {});
@@ -107,6 +108,7 @@ private:
     void showError(const QString& suffix);
     void stop();
     void finish(const QString& directory, bool updateMode);
+    void buildLeftOutIndexes();
     void endBulkWriting();
 
     Database& db_;

@@ -115,6 +115,20 @@ TEST(KeyedWriter, StoresTextAsTheRecordsetDoes)
                    {"Prijs", 1e300}, {"Vlag", -1}, {"Vlag", 0}, {"Code", 123456}, {"Datum", 3}};
     for (const auto& n : numbers)
         compare(n.column, n.number, [&](int column) { return writer->setNumber(column, n.number); });
+
+    // Dates as the import reads them (UTC), likewise (in a text column too).
+    const struct {
+        const char* column;
+        QDateTime value;
+    } dates[] = {{"Datum", QDateTime(QDate(2024, 1, 31), QTime(0, 0), Qt::UTC)},
+                 {"Datum", QDateTime(QDate(2024, 6, 30), QTime(23, 59, 58), Qt::UTC)},
+                 {"Datum", QDateTime(QDate(5, 3, 9), QTime(0, 0), Qt::UTC)},
+                 {"Datum", QDateTime(QDate(12345, 1, 1), QTime(0, 0), Qt::UTC)},
+                 {"Datum", QDateTime(QDate(-40, 1, 1), QTime(0, 0), Qt::UTC)},
+                 {"Datum", QDateTime()},
+                 {"Tekst", QDateTime(QDate(2024, 12, 1), QTime(0, 0), Qt::UTC)}};
+    for (const auto& d : dates)
+        compare(d.column, d.value, [&](int column) { return writer->setDateTime(column, d.value); });
     PendingError::clear();
 }
 
