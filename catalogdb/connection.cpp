@@ -118,8 +118,9 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool create, b
 
 void Connection::setBusyTimeout(int milliseconds)
 {
+    busyTimeoutMs_ = milliseconds < 0 ? busyTimeoutMs : milliseconds;
     if (db_)
-        sqlite3_busy_timeout(db_, milliseconds < 0 ? busyTimeoutMs : milliseconds);
+        sqlite3_busy_timeout(db_, busyTimeoutMs_);
 }
 
 void Connection::close()
@@ -374,9 +375,10 @@ bool execSqlAside(Connection& c, const QString& sql, const std::function<void()>
                   int busyTimeoutMs)
 {
     const auto onThisConnection = [&] {
+        const int usual = c.busyTimeout();
         c.setBusyTimeout(busyTimeoutMs);
         const bool ok = execSql(c, sql, error);
-        c.setBusyTimeout(-1);
+        c.setBusyTimeout(usual);
         return ok;
     };
     if (!c.isOpen() || c.exclusive() || c.readOnly())

@@ -39,6 +39,7 @@ public:
     // How long a lock held by another connection is waited for from now on (-1: the
     // program's usual wait).
     void setBusyTimeout(int milliseconds);
+    int busyTimeout() const { return busyTimeoutMs_; }
     bool isOpen() const { return db_ != nullptr; }
     const QString& path() const { return path_; }
     bool readOnly() const { return readOnly_; }
@@ -70,6 +71,7 @@ private:
     QString path_;
     bool readOnly_ = false;
     bool exclusive_ = false;
+    int busyTimeoutMs_ = -1;
     QHash<QString, sqlite3_stmt*> cache_;
     QHash<QString, QString> attached_;
 };
