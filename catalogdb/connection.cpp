@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <future>
+#include <system_error>
 
 namespace vandrel {
 
@@ -398,7 +399,12 @@ bool execSqlAside(Connection& c, const QString& sql, const std::function<void()>
     const QByteArray text = sql.toUtf8();
     sqlite3* h = aside->handle();
     // The worker touches only its own connection; errors are read here after it ends.
-    auto done = std::async(std::launch::async, [h, &text] { return sqlite3_exec(h, text.constData(), nullptr, nullptr, nullptr); });
+    std::future<int> done;
+    try {
+        done = std::async(std::launch::async, [h, &text] { return sqlite3_exec(h, text.constData(), nullptr, nullptr, nullptr); });
+    } catch (const std::system_error&) {
+        return onThisConnection(); // no thread to be had
+    }
     while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         if (whileRunning)
             whileRunning();
