@@ -140,6 +140,15 @@ bool copyFile(const QString& from, const QString& to)
     return QFile::copy(from, to);
 }
 
+// A fresh copy of a database under the benchmark's own name: a log an earlier run left
+// beside that name would otherwise be taken for the new copy's.
+bool copyDatabase(const QString& from, const QString& to)
+{
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(to + QLatin1String(suffix));
+    return copyFile(from, to);
+}
+
 // An empty catalog database as the first open leaves it (working column names).
 QString emptyCatalog(const QString& dir)
 {
@@ -228,9 +237,7 @@ private:
     {
         const QString file = base_ + QStringLiteral("import/") + catalogDatabaseName;
         QDir().mkpath(base_ + QStringLiteral("import"));
-        for (const char* suffix : {"-wal", "-shm", "-journal"})
-            QFile::remove(file + QLatin1String(suffix));
-        if (!copyFile(emptyCatalog100k_, file))
+        if (!copyDatabase(emptyCatalog100k_, file))
             return -1;
         auto db = Database::open(file);
         if (!db)
@@ -258,7 +265,7 @@ private:
     double sqliteToolOnce(const QString& rows)
     {
         const QString file = base_ + QStringLiteral("tool.mdb");
-        if (!copyFile(emptyCatalog100k_, file))
+        if (!copyDatabase(emptyCatalog100k_, file))
             return -1;
         QProcess p;
         // The tool as it comes: rollback journal, full synchronisation, one transaction.
@@ -278,10 +285,8 @@ private:
     double engineFloorOnce(const QString& rows)
     {
         const QString file = base_ + QStringLiteral("floor.mdb");
-        for (const char* suffix : {"-wal", "-shm", "-journal"})
-            QFile::remove(file + QLatin1String(suffix));
         QFile in(rows);
-        if (!copyFile(emptyCatalog100k_, file) || !in.open(QIODevice::ReadOnly))
+        if (!copyDatabase(emptyCatalog100k_, file) || !in.open(QIODevice::ReadOnly))
             return -1;
         const QByteArray bytes = in.readAll();
         const char* const secondary[][2] = {{"GroupKey", "ProduktGroep"},
@@ -551,7 +556,7 @@ private:
         std::vector<double> times;
         for (int i = 0; i < repeat_; ++i) {
             const QString file = catalogDir + catalogDatabaseName;
-            if (!copyFile(data_ + catalogDatabaseName, file))
+            if (!copyDatabase(data_ + catalogDatabaseName, file))
                 return report({QStringLiteral("update_5k_into_500k"), -1, std::nullopt, QStringLiteral("<1 s")});
             auto db = Database::open(file);
             BenchWindow window;

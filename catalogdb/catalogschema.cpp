@@ -12,29 +12,29 @@ namespace vandrel {
 
 namespace {
 
-struct ColumnSpec {
+struct ColumnDefinition {
     const char* name;
     int type;
     int size;
     int attributes;
 };
 
-struct IndexSpec {
+struct IndexDefinition {
     const char* name;
     const char* fields;
     bool unique;
     bool primary;
 };
 
-struct TableSpec {
+struct TableDefinition {
     const char* name;
-    QList<ColumnSpec> columns;
-    QList<IndexSpec> indexes;
+    QList<ColumnDefinition> columns;
+    QList<IndexDefinition> indexes;
 };
 
-const QList<TableSpec>& catalogTables()
+const QList<TableDefinition>& catalogTables()
 {
-    static const QList<TableSpec> tables = {
+    static const QList<TableDefinition> tables = {
         {"Products",
          {{"ArtikelNummer", Field::Long, 0, 0},      {"KortingGroep", Field::Integer, 0, 0},
           {"ProduktGroep", Field::Text, 14, 0},      {"TekeningNummer", Field::Long, 0, 0},
@@ -76,9 +76,9 @@ const QList<TableSpec>& catalogTables()
     return tables;
 }
 
-const QList<TableSpec>& ordersTables()
+const QList<TableDefinition>& ordersTables()
 {
-    static const QList<TableSpec> tables = {
+    static const QList<TableDefinition> tables = {
         {"BestelRegels",
          {{"Aantal", Field::Long, 0, 0},
           {"Artikel", Field::Long, 0, 0},
@@ -99,14 +99,14 @@ const QList<TableSpec>& ordersTables()
     return tables;
 }
 
-const TableSpec& productsSpec() { return catalogTables().front(); }
+const TableDefinition& productsDefinition() { return catalogTables().front(); }
 
-Index indexFromSpec(const IndexSpec& spec)
+Index indexFrom(const IndexDefinition& definition)
 {
-    Index ix(QString::fromLatin1(spec.name));
-    ix.setFields(QString::fromLatin1(spec.fields));
-    ix.setUnique(spec.unique);
-    ix.setPrimary(spec.primary);
+    Index ix(QString::fromLatin1(definition.name));
+    ix.setFields(QString::fromLatin1(definition.fields));
+    ix.setUnique(definition.unique);
+    ix.setPrimary(definition.primary);
     return ix;
 }
 
@@ -121,19 +121,19 @@ void reportEngineError()
 
 // Step 4 of a build: every table with its columns and indexes; an engine error is
 // reported and the build goes on.
-void buildTables(Database& db, const QList<TableSpec>& tables)
+void buildTables(Database& db, const QList<TableDefinition>& tables)
 {
-    for (const TableSpec& spec : tables) {
-        TableDef td = db.createTableDef(QString::fromLatin1(spec.name));
-        for (const ColumnSpec& c : spec.columns) {
+    for (const TableDefinition& definition : tables) {
+        TableDef td = db.createTableDef(QString::fromLatin1(definition.name));
+        for (const ColumnDefinition& c : definition.columns) {
             Field f = td.createField(QString::fromLatin1(c.name), c.type, c.type == Field::Text ? c.size : 0);
             f.setAttributes(c.attributes);
             if (!td.appendField(f))
                 reportEngineError();
         }
         pumpEvents();
-        for (const IndexSpec& i : spec.indexes) {
-            if (!td.appendIndex(indexFromSpec(i)))
+        for (const IndexDefinition& i : definition.indexes) {
+            if (!td.appendIndex(indexFrom(i)))
                 reportEngineError();
         }
         pumpEvents();
@@ -227,14 +227,14 @@ bool dropProductSecondaryIndexes(Database& catalog)
     auto conn = catalog.connection();
     if (!conn || !conn->isOpen())
         return fail(EngineError{EngineError::ObjectClosed, QStringLiteral("Het database-object is gesloten.")});
-    const QString table = QString::fromLatin1(productsSpec().name);
+    const QString table = QString::fromLatin1(productsDefinition().name);
     if (!catalog.beginTrans())
         return false;
-    for (const IndexSpec& spec : productsSpec().indexes) {
-        if (spec.primary)
+    for (const IndexDefinition& definition : productsDefinition().indexes) {
+        if (definition.primary)
             continue;
         EngineError e;
-        const QString name = indexFromSpec(spec).sqliteName(table);
+        const QString name = indexFrom(definition).sqliteName(table);
         if (!execSql(*conn, QStringLiteral("DROP INDEX IF EXISTS ") + JetSql::quoteName(name), e)) {
             catalog.rollback();
             return fail(e);
@@ -245,27 +245,27 @@ bool dropProductSecondaryIndexes(Database& catalog)
 
 bool productSecondaryIndexesMissing(Database& catalog)
 {
-    const auto products = catalog.tableDef(QString::fromLatin1(productsSpec().name));
+    const auto products = catalog.tableDef(QString::fromLatin1(productsDefinition().name));
     if (!products)
         return false;
-    for (const IndexSpec& spec : productsSpec().indexes)
-        if (!spec.primary && !products->index(QString::fromLatin1(spec.name)))
+    for (const IndexDefinition& definition : productsDefinition().indexes)
+        if (!definition.primary && !products->index(QString::fromLatin1(definition.name)))
             return true;
     return false;
 }
 
 bool restoreProductSecondaryIndexes(Database& catalog, const std::function<void()>& whileBuilding, int busyTimeoutMs)
 {
-    const QString table = QString::fromLatin1(productsSpec().name);
+    const QString table = QString::fromLatin1(productsDefinition().name);
     const auto products = catalog.tableDef(table);
     auto conn = catalog.connection();
     if (!products || !conn)
         return false;
-    for (const IndexSpec& spec : productsSpec().indexes) {
-        if (spec.primary || products->index(QString::fromLatin1(spec.name)))
+    for (const IndexDefinition& definition : productsDefinition().indexes) {
+        if (definition.primary || products->index(QString::fromLatin1(definition.name)))
             continue;
         EngineError e;
-        if (!execSqlAside(*conn, createIndexSql(table, indexFromSpec(spec)), whileBuilding, e, busyTimeoutMs))
+        if (!execSqlAside(*conn, createIndexSql(table, indexFrom(definition)), whileBuilding, e, busyTimeoutMs))
             return fail(e);
     }
     return true;
