@@ -1,7 +1,11 @@
 #include "browser/recordsetmodel.h"
 
+#include "app/core/currency.h"
+
 #include <QDateTime>
 #include <QMimeData>
+
+#include <cmath>
 
 namespace vandrel {
 
@@ -106,6 +110,10 @@ QString RecordsetModel::formatValue(const QVariant& value, const QString& number
     } else if (numberFormat == QLatin1String("Standard")) {
         bool ok = false;
         const double d = value.toDouble(&ok);
+        // Prices are amounts: shown as every amount is (halves away from zero); a
+        // number beyond any price keeps the plain two-decimal form.
+        if (ok && std::isfinite(d) && std::abs(d) < 1e14)
+            return Currency::fromDouble(d).toString(locale);
         if (ok)
             return locale.toString(d, 'f', 2);
     }

@@ -12,6 +12,7 @@
 #include "documents/catalogcursor.h"
 #include "documents/documentaction.h"
 #include "documents/documentcode.h"
+#include "documents/documentdate.h"
 #include "documents/orderlinesmodel.h"
 #include "documents/orderlinestore.h"
 #include "documents/orderprint.h"
@@ -312,7 +313,7 @@ void FrmBestel::cmdNew()
     bindData2();
     const QDate today = documentToday();
     txtReferentie_->setText(newOrderReference(today));
-    txtLeverdatum_->setText(QLocale().toString(proposedDeliveryDate(today), QLocale::ShortFormat));
+    txtLeverdatum_->setText(documentDateText(proposedDeliveryDate(today)));
     chkAfhalen_->setChecked(false);
     txtAdres_->setEnabled(true);
     filling_ = false;
@@ -435,7 +436,10 @@ void FrmBestel::unload()
     unbindData2(true);
     file_.release();
     hide();
-    close(); // deletes the window
+    // Deleted here rather than by close(): when the close box started this, Qt is still
+    // handling that close and would take a second one for the same, keeping the window
+    // (and its backing store) for the rest of the run.
+    deleteLater();
 }
 
 void FrmBestel::closeEvent(QCloseEvent* event)

@@ -10,6 +10,7 @@
 #include "documents/articledrop.h"
 #include "documents/documentaction.h"
 #include "documents/documentcode.h"
+#include "documents/documentdate.h"
 #include "documents/frmoffparam.h"
 #include "documents/quotationcalc.h"
 #include "documents/quotationcatalog.h"
@@ -464,7 +465,7 @@ void FrmOfferte::cmdNew()
     filling_ = true;
     const QDate today = QDate::currentDate();
     txtReferentie_->setText(QStringLiteral("offerte van ") + today.toString(QStringLiteral("dd-MM-yyyy")));
-    txtLeverdatum_->setText(QLocale().toString(today, QLocale::ShortFormat));
+    txtLeverdatum_->setText(documentDateText(today));
     filling_ = false;
     setWindowTitle(QStringLiteral("Offerte [Nieuw]"));
     showAt150();
@@ -591,7 +592,10 @@ void FrmOfferte::unload()
     unloading_ = true;
     file_.release();
     hide();
-    close(); // deletes the window
+    // Deleted here rather than by close(): when the close box started this, Qt is still
+    // handling that close and would take a second one for the same, keeping the window
+    // (and its backing store) for the rest of the run.
+    deleteLater();
 }
 
 void FrmOfferte::closeEvent(QCloseEvent* event)
@@ -637,8 +641,7 @@ bool FrmOfferte::LoadOfferte(const QString& path)
     filling_ = true;
     txtReferentie_->setText(content.reference);
     // A second line that is no date (a damaged or foreign file) is shown as it stands.
-    const QDate date = quotationfile::readDate(content.date);
-    txtLeverdatum_->setText(date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : content.date);
+    txtLeverdatum_->setText(shownDocumentDate(content.date));
     List1_->clear();
     List1_->addItems(content.lines);
     filling_ = false;

@@ -1,10 +1,8 @@
 #include "documents/orderfile.h"
 
 #include "app/core/cp1252.h"
+#include "documents/documentdate.h"
 #include "documents/documentlinereader.h"
-
-#include <QDate>
-#include <QRegularExpression>
 
 namespace vandrel {
 
@@ -58,27 +56,6 @@ QByteArray writeOrderFile(const OrderFileContent& order, const QLocale& locale)
     return bytes;
 }
 
-std::optional<QDate> readDocumentDate(const QString& text, const QLocale& locale)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    QDate d = locale.toDate(t, QLocale::ShortFormat);
-    if (d.isValid())
-        return d;
-    static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})[-/.](\\d{1,2})[-/.](\\d{2}|\\d{4})$"));
-    if (const auto m = dmy.match(t); m.hasMatch()) {
-        int year = m.captured(3).toInt();
-        if (m.captured(3).size() == 2)
-            year += year < 30 ? 2000 : 1900; // as the system's two-digit year window reads them
-        d = QDate(year, m.captured(2).toInt(), m.captured(1).toInt());
-        if (d.isValid())
-            return d;
-    }
-    d = QDate::fromString(t, Qt::ISODate);
-    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
-}
-
 OrderFileReadResult readOrderFile(const QByteArray& bytes, const QLocale& locale)
 {
     OrderFileReadResult result;
@@ -100,13 +77,9 @@ OrderFileReadResult readOrderFile(const QByteArray& bytes, const QLocale& locale
     order.reference = line(lineLimit);
     if (reader.atEnd())
         return damaged(QStringLiteral("het bestand is geen Vandrel bestelling") + where());
-    const QString date = line(lineLimit);
-    if (!date.trimmed().isEmpty()) {
-        const std::optional<QDate> d = readDocumentDate(date, locale);
-        if (!d)
-            return damaged(QStringLiteral("de leverdatum is geen datum") + where());
-        order.deliveryDate = locale.toString(*d, QLocale::ShortFormat);
-    }
+    // Line 2 holds what the user typed: a date (shown in the short date format) or any
+    // text, such as "z.s.m.", which stays as it was.
+    order.deliveryDate = shownDocumentDate(line(lineLimit), locale);
     bool flagFound = false;
     while (!reader.atEnd()) {
         const QString l = line(lineLimit);

@@ -42,13 +42,9 @@ struct OrderFileReadResult {
 };
 
 // Reads an order file. A damaged or foreign file (no end marker, a number line that is no
-// whole number, an amount that is no amount, a second line that is no date, an
-// incomplete line block) is refused as a whole: nothing of it is taken. The delivery date
-// comes back in the locale's short date format; an empty one stays empty.
+// whole number, an amount that is no amount, an incomplete line block) is refused as a
+// whole: nothing of it is taken. A delivery date comes back in the locale's short date
+// format; any other text there ("z.s.m.") comes back as it was typed.
 OrderFileReadResult readOrderFile(const QByteArray& bytes, const QLocale& locale = QLocale());
-
-// Reads a typed date the way the program always has: the locale's short format, then
-// day-month-year with "-", "/" or "." (two- or four-digit year), then ISO.
-std::optional<QDate> readDocumentDate(const QString& text, const QLocale& locale = QLocale());
 
 } // namespace vandrel

@@ -67,8 +67,10 @@ QStringList printOrder(PrintDevice& device, const OrderFileContent& order, const
         print(QStringLiteral("{ftab:71}"));
         print(PrintPadLeft(device, amount(line.net), 7));
         print(QStringLiteral("{crlf}"));
-        totalGross += line.gross.value_or(Currency());
-        totalNet += line.net.value_or(Currency());
+        // The totals add the amounts as printed, so they are the sum of the column and
+        // the same before saving (four decimals held) and after reopening (two stored).
+        totalGross += line.gross.value_or(Currency()).shown();
+        totalNet += line.net.value_or(Currency()).shown();
     }
 
     print(QStringLiteral("{fatoff}{hline:0}"));

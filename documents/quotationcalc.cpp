@@ -91,8 +91,7 @@ const Currency kVatFactor = Currency::fromRaw(11900); // 1.19
 std::optional<Currency> pricedAmount(const QString& quantity, const QuotationArticle& article,
                                      bool vatIncluded)
 {
-    const auto q = quotation::amountOf(quotation::GenVal(quantity));
-    auto amount = q ? times(*q, article.brutoPrijs) : std::nullopt;
+    auto amount = quotation::times(article.brutoPrijs, quotation::GenValExact(quantity));
     if (amount)
         amount = dividedBy(*amount, article.priceUnit());
     if (amount && vatIncluded)
@@ -124,8 +123,8 @@ QList<int> recalcQuotation(QStringList& lines, const RecalcOptions& options)
                 setValue(i, Currency());
                 break;
             }
-            const auto rate = quotation::amountOf(quotation::GenVal(quotation::GetLineField(line, 1)));
-            const auto vat = rate ? times(sections.all(), *rate) : std::nullopt;
+            // The rate as typed ("12,345%"), not first rounded to four decimals.
+            const auto vat = quotation::times(sections.all(), quotation::GenValExact(quotation::GetLineField(line, 1)));
             if (vat && sections.addToOpen(*vat))
                 setValue(i, *vat);
             break;
@@ -140,8 +139,7 @@ QList<int> recalcQuotation(QStringList& lines, const RecalcOptions& options)
             const QString d = quotation::GetLineField(line, 3);
             std::optional<Currency> discount;
             if (d.contains(QLatin1Char('%'))) {
-                const auto share = quotation::amountOf(quotation::GenVal(d));
-                discount = share ? times(sections.open(), *share) : std::nullopt;
+                discount = quotation::times(sections.open(), quotation::GenValExact(d));
             } else {
                 discount = quotation::lineAmount(d, options.locale);
             }

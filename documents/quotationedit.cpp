@@ -44,7 +44,14 @@ QString pastedLine(const ClipboardArticle& row, const QLocale& locale)
 {
     if (row.quantity == 0)
         return row.description;
-    return quotation::articleLine(QString::number(row.quantity), row.articleNumber, row.gross,
+    // A row copied from a catalog list carries the gross amount per price unit (Per=100:
+    // the price of 100 pieces); divided by it, as the order's paste does, the line costs
+    // what a drop or the typed article number gives. Rows copied from a document carry
+    // line amounts (price unit 0 or 1) and stay as they are.
+    Currency gross = row.gross;
+    if (row.priceUnit > 0)
+        gross = gross / Currency::fromDouble(row.priceUnit);
+    return quotation::articleLine(QString::number(row.quantity), row.articleNumber, gross,
                                   row.description, locale);
 }
 
@@ -57,10 +64,12 @@ QString droppedLine(const DroppedArticle& row, const QLocale& locale)
 QString rescaledAmount(const QString& rememberedQuantity, const QString& rememberedAmount,
                        const QString& newQuantity, const QLocale& locale)
 {
-    const double oldQuantity = quotation::GenVal(rememberedQuantity);
-    const double unit = oldQuantity != 0 ? quotation::GenVal(rememberedAmount) / oldQuantity : 0;
-    const auto amount = quotation::amountOf(quotation::GenVal(newQuantity) * unit);
-    return amount.value_or(Currency()).toString(locale);
+    // The amount box holds an amount under the regional settings; quantities are read as
+    // GenVal reads them. The unit price is carried with four decimals.
+    const auto amount = quotation::lineAmount(rememberedAmount, locale);
+    const auto unit = amount ? quotation::dividedBy(*amount, quotation::GenValExact(rememberedQuantity)) : std::nullopt;
+    const auto rescaled = quotation::times(unit.value_or(Currency()), quotation::GenValExact(newQuantity));
+    return rescaled.value_or(Currency()).toString(locale);
 }
 
 QString articleAmount(const QString& quantity, const QuotationArticle& article, const QLocale& locale)

@@ -3,9 +3,6 @@
 #include "app/core/cp1252.h"
 #include "documents/documentlinereader.h"
 
-#include <QLocale>
-#include <QRegularExpression>
-
 namespace vandrel::quotationfile {
 
 namespace {
@@ -52,20 +49,6 @@ QuotationFileContent decode(const QByteArray& bytes)
     for (qsizetype i = 2; i < read.size(); ++i)
         content.lines.append(cp1252::toUnicode(read[i]));
     return content;
-}
-
-QDate readDate(const QString& text)
-{
-    static const QRegularExpression dayMonthYear(
-        QStringLiteral("^\\s*(\\d{1,2})[-/.](\\d{1,2})[-/.](\\d{2}|\\d{4})\\s*$"));
-    const QRegularExpressionMatch m = dayMonthYear.match(text);
-    if (m.hasMatch()) {
-        int year = m.captured(3).toInt();
-        if (m.captured(3).size() == 2)
-            year += year < 30 ? 2000 : 1900; // as the regional two-digit year window does
-        return QDate(year, m.captured(2).toInt(), m.captured(1).toInt());
-    }
-    return QLocale().toDate(text.trimmed(), QLocale::ShortFormat);
 }
 
 } // namespace vandrel::quotationfile

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -27,10 +26,6 @@ QByteArray encode(const QuotationFileContent& content);
 // 128 characters, list lines at most 512 (the rest of a longer line is dropped).
 // The CR of the closing CR Ctrl-Z is the end marker, not one more (empty) list line.
 QuotationFileContent decode(const QByteArray& bytes);
-
-// The date of the file's second line: day-month-year with "-", "/" or "." (year of two or
-// four digits) or the regional short format. Invalid when the text is no date.
-QDate readDate(const QString& text);
 
 } // namespace quotationfile
 } // namespace vandrel

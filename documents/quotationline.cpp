@@ -1,8 +1,8 @@
 #include "documents/quotationline.h"
 
-#include "app/core/helpers.h"
-
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vandrel::quotation {
 
@@ -97,7 +97,44 @@ bool SetLineValue(QString& line, Currency amount, const QLocale& locale)
     return true;
 }
 
-double GenVal(const QString& text)
+namespace {
+
+constexpr int kMaxDigits = 18;
+constexpr int kMaxExponent = 60;
+// As the calculation's own range: sums of such amounts stay exact.
+constexpr __int128 kMaxRaw = std::numeric_limits<std::int64_t>::max() / 4;
+
+__int128 powerOfTen(int n)
+{
+    __int128 p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+std::optional<Currency> inRange(__int128 raw)
+{
+    if (raw > kMaxRaw || raw < -kMaxRaw)
+        return std::nullopt;
+    return Currency::fromRaw(static_cast<std::int64_t>(raw));
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+} // namespace
+
+double ExactNumber::toDouble() const
+{
+    // Dividing by an exact power of ten keeps "19%" at 0.19.
+    if (exponent < 0)
+        return double(mantissa) / std::pow(10.0, -exponent);
+    return double(mantissa) * std::pow(10.0, exponent);
+}
+
+ExactNumber GenValExact(const QString& text)
 {
     QString swapped = text;
     for (QChar& c : swapped) {
@@ -109,11 +146,119 @@ double GenVal(const QString& text)
     // Blanks after the sign do not make "10% " a thousand per cent.
     while (!swapped.isEmpty() && swapped.back().isSpace())
         swapped.chop(1);
+    ExactNumber n;
     if (swapped.endsWith(QLatin1Char('%'))) {
         swapped.chop(1);
-        return Val(swapped) / 100.0;
+        n.exponent = -2;
     }
-    return Val(swapped);
+    // The leading number, read as Val reads it.
+    std::int64_t mantissa = 0;
+    int digits = 0;
+    int exponent = 0;
+    bool negative = false;
+    bool started = false; // a sign, digit or point has been read
+    bool seenDigit = false;
+    bool seenPoint = false;
+    qsizetype i = 0;
+    for (; i < swapped.size(); ++i) {
+        const QChar c = swapped[i];
+        if (isBlank(c))
+            continue;
+        if (c.isDigit() && c.unicode() < 128) {
+            started = seenDigit = true;
+            if (digits < kMaxDigits) {
+                mantissa = mantissa * 10 + c.digitValue();
+                if (mantissa != 0)
+                    ++digits;
+                if (seenPoint)
+                    --exponent;
+            } else if (!seenPoint) {
+                ++exponent; // further whole digits: the number is only larger
+            }
+        } else if ((c == QLatin1Char('-') || c == QLatin1Char('+')) && !started) {
+            started = true;
+            negative = c == QLatin1Char('-');
+        } else if (c == QLatin1Char('.') && !seenPoint) {
+            started = seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    // An exponent ("1e3", "1d3") after a digit; a dangling one reads as none.
+    if (seenDigit && i < swapped.size() &&
+        QStringLiteral("eEdD").contains(swapped[i])) {
+        int e = 0;
+        bool eNegative = false;
+        bool eStarted = false;
+        for (++i; i < swapped.size(); ++i) {
+            const QChar c = swapped[i];
+            if (isBlank(c))
+                continue;
+            if (c.isDigit() && c.unicode() < 128) {
+                eStarted = true;
+                e = std::min(e * 10 + c.digitValue(), 10 * kMaxExponent);
+            } else if ((c == QLatin1Char('-') || c == QLatin1Char('+')) && !eStarted) {
+                eStarted = true;
+                eNegative = c == QLatin1Char('-');
+            } else {
+                break;
+            }
+        }
+        exponent += eNegative ? -e : e;
+    }
+    n.mantissa = negative ? -mantissa : mantissa;
+    n.exponent = mantissa == 0 ? 0 : std::clamp(n.exponent + exponent, -10 * kMaxExponent, 10 * kMaxExponent);
+    return n;
+}
+
+double GenVal(const QString& text)
+{
+    return GenValExact(text).toDouble();
+}
+
+std::optional<Currency> times(Currency amount, const ExactNumber& number)
+{
+    __int128 product = __int128(amount.raw()) * number.mantissa; // below 2^123
+    if (product == 0)
+        return Currency();
+    if (number.exponent >= 0) {
+        for (int i = 0; i < number.exponent; ++i) {
+            product *= 10;
+            if (product > kMaxRaw || product < -kMaxRaw)
+                return std::nullopt;
+        }
+        return inRange(product);
+    }
+    if (-number.exponent > 38)
+        return Currency(); // less than half of the last decimal
+    const __int128 divisor = powerOfTen(-number.exponent);
+    const __int128 whole = product / divisor;
+    if (whole > kMaxRaw || whole < -kMaxRaw)
+        return std::nullopt;
+    return inRange(divideRoundHalfEven(product, divisor));
+}
+
+std::optional<Currency> dividedBy(Currency amount, const ExactNumber& number)
+{
+    if (number.mantissa == 0)
+        return std::nullopt;
+    if (amount.raw() == 0)
+        return Currency();
+    __int128 numerator = amount.raw();
+    __int128 divisor = number.mantissa;
+    if (number.exponent < 0) {
+        if (-number.exponent > kMaxDigits)
+            return std::nullopt; // a divisor that small gives no amount in range
+        numerator *= powerOfTen(-number.exponent); // below 2^123
+    } else {
+        if (number.exponent > kMaxDigits)
+            return Currency(); // a divisor that large gives less than the last decimal
+        divisor *= powerOfTen(number.exponent);
+    }
+    const __int128 whole = numerator / divisor;
+    if (whole > kMaxRaw || whole < -kMaxRaw)
+        return std::nullopt;
+    return inRange(divideRoundHalfEven(numerator, divisor));
 }
 
 std::optional<qint64> articleNumber(const QString& text)
@@ -139,13 +284,6 @@ std::optional<Currency> lineAmount(const QString& text, const QLocale& locale)
     if (c && std::abs(c->raw()) < 1'000'000'000'000LL * Currency::scale)
         return c;
     return std::nullopt;
-}
-
-std::optional<Currency> amountOf(double value)
-{
-    if (!std::isfinite(value) || std::abs(value) >= 1e12)
-        return std::nullopt;
-    return Currency::fromDouble(value);
 }
 
 QString pageBreakLine()

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace vandrel::quotation {
@@ -40,10 +41,26 @@ QString GetLineField(const QString& line, int n);
 // than three tabs are left alone. True when the line changed.
 bool SetLineValue(QString& line, Currency amount, const QLocale& locale = QLocale());
 
+// A number as GenVal reads it, held exactly: mantissa x 10^exponent. "2,125%" is 2125 x
+// 10^-5, so a percentage takes part in a calculation without first being rounded.
+struct ExactNumber {
+    std::int64_t mantissa = 0;
+    int exponent = 0;
+    double toDouble() const;
+    bool isZero() const { return mantissa == 0; }
+};
+
 // "." and "," swapped (a decimal comma becomes a point), then the leading number; a text
 // ending in "%" (blanks after it do not count) is read without it and divided by 100.
-// "19%" -> 0.19, "12,5%" -> 0.125, "2,5" -> 2.5, "10% " -> 0.10.
+// "19%" -> 0.19, "12,5%" -> 0.125, "2,5" -> 2.5, "10% " -> 0.10. Blanks inside the number
+// are skipped; reading stops at the first other character. At most 18 significant digits.
+ExactNumber GenValExact(const QString& text);
 double GenVal(const QString& text);
+
+// amount x number and amount / number, rounded once to four decimals (halves to even, as
+// every amount is carried); nullopt when the result is out of range or the divisor is 0.
+std::optional<Currency> times(Currency amount, const ExactNumber& number);
+std::optional<Currency> dividedBy(Currency amount, const ExactNumber& number);
 
 // The leading whole number of a text as an article number ("0000123" -> 123); nullopt
 // when the text does not start with one.
@@ -52,9 +69,6 @@ std::optional<qint64> articleNumber(const QString& text);
 // An amount in a line, read under the regional settings ("12,50"); nullopt when the text
 // is no amount.
 std::optional<Currency> lineAmount(const QString& text, const QLocale& locale = QLocale());
-
-// A number as an exact amount with four decimals; nullopt when it is out of range.
-std::optional<Currency> amountOf(double value);
 
 // New lines as the popup menu inserts them.
 QString pageBreakLine();

@@ -1,5 +1,6 @@
 #include "app/core/currency.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vandrel {
@@ -20,6 +21,20 @@ std::int64_t divideRoundHalfEven(__int128 n, __int128 d)
     if (twice > d || (twice == d && (q & 1) != 0))
         q += 1;
     return static_cast<std::int64_t>(q);
+}
+
+std::int64_t divideRoundHalfAway(__int128 n, __int128 d)
+{
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    const bool negative = n < 0;
+    const __int128 magnitude = negative ? -n : n;
+    __int128 q = magnitude / d;
+    if (2 * (magnitude % d) >= d)
+        q += 1;
+    return static_cast<std::int64_t>(negative ? -q : q);
 }
 
 Currency Currency::fromDouble(double value)
@@ -97,7 +112,7 @@ Currency Currency::rounded(int decimals) const
     std::int64_t unit = 1;
     for (int i = decimals; i < 4; ++i)
         unit *= 10;
-    return fromRaw(divideRoundHalfEven(raw_, unit) * unit);
+    return fromRaw(divideRoundHalfAway(raw_, unit) * unit);
 }
 
 QString Currency::format(int decimals, const QLocale& locale) const

@@ -32,10 +32,15 @@ public:
     constexpr std::int64_t raw() const { return raw_; }
     double toDouble() const { return double(raw_) / scale; }
 
-    // Rounded to the given number of decimals (0..4), halves to even.
+    // Rounded to the given number of decimals (0..4) as an amount is shown: halves away
+    // from zero (0,125 -> 0,13; -0,125 -> -0,13), as the platform's "0.00" format and
+    // every calculator do. Only showing rounds this way; arithmetic keeps four decimals.
     Currency rounded(int decimals) const;
+    // The amount as shown with two decimals: what a printed or shown total adds up.
+    Currency shown() const { return rounded(2); }
 
-    // "0.00" formatting: two decimals with the locale's decimal sign, no grouping.
+    // "0.00" formatting: two decimals with the locale's decimal sign, no grouping. The one
+    // way an amount becomes text in files, grids, printouts and outputs.
     QString toString(const QLocale& locale = QLocale()) const { return format(2, locale); }
     QString format(int decimals, const QLocale& locale = QLocale()) const;
 
@@ -58,5 +63,7 @@ private:
 
 // Integer division of n by d rounding halves to even (d > 0).
 std::int64_t divideRoundHalfEven(__int128 n, __int128 d);
+// Integer division of n by d rounding halves away from zero (d > 0).
+std::int64_t divideRoundHalfAway(__int128 n, __int128 d);
 
 } // namespace vandrel

@@ -1,5 +1,6 @@
 // libFuzzer target: the quotation file reader, then the line fields, GenVal and Recalc
 // over whatever lines it gives, with and without re-pricing and VAT.
+#include "documents/documentdate.h"
 #include "documents/quotationcalc.h"
 #include "documents/quotationcatalog.h"
 #include "documents/quotationfile.h"
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const vandrel::QuotationFileContent content = vandrel::quotationfile::decode(bytes);
-    (void)vandrel::quotationfile::readDate(content.date);
+    (void)vandrel::shownDocumentDate(content.date);
     for (const QString& line : content.lines) {
         (void)vandrel::quotation::kindOf(line);
         for (int n = 1; n <= 4; ++n)

@@ -30,13 +30,22 @@ TEST(Currency, ParsesAndFormatsWithTheRegionalDecimalSign)
     EXPECT_FALSE(Currency::parse(QStringLiteral("1,2,3"), dutch));
 }
 
-TEST(Currency, RoundsHalvesToEven)
+TEST(Currency, ShowsTwoDecimalsRoundingHalvesAwayFromZero)
 {
-    // raw is value x 10000: 150 is 0.015, half a cent above 0.01.
+    // raw is value x 10000: 1250 is 0.125, half a cent above 0.12.
     const std::pair<std::int64_t, const char*> cases[] = {
-        {150, "0,02"}, {250, "0,02"}, {350, "0,04"}, {-250, "-0,02"}, {251, "0,03"}, {149, "0,01"}};
-    for (const auto& [raw, text] : cases)
+        {1250, "0,13"},  {14250, "1,43"}, {150, "0,02"},   {250, "0,03"},  {350, "0,04"},
+        {-1250, "-0,13"}, {-250, "-0,03"}, {249, "0,02"},  {149, "0,01"},  {14249, "1,42"},
+        {-49, "0,00"},   {0, "0,00"},     {99995, "10,00"}};
+    for (const auto& [raw, text] : cases) {
         EXPECT_EQ(Currency::fromRaw(raw).format(2, dutch), QString::fromUtf8(text)) << raw;
+        // The shown amount is exactly the printed one.
+        EXPECT_EQ(Currency::fromRaw(raw).shown(), *Currency::parse(QString::fromUtf8(text), dutch)) << raw;
+    }
+    // Carrying stays at four decimals, halves to even, as the currency type computes.
+    EXPECT_EQ((Currency::fromRaw(1) / Currency::fromRaw(20000)).raw(), 0);     // 0.00005 -> 0.0000
+    EXPECT_EQ((Currency::fromRaw(3) / Currency::fromRaw(20000)).raw(), 2);     // 0.00015 -> 0.0002
+    EXPECT_EQ(Currency::parse(QStringLiteral("0,00005"), dutch)->raw(), 0);
 }
 
 TEST(Currency, ArithmeticIsExact)

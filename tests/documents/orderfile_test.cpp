@@ -1,6 +1,8 @@
 // The order file, byte for byte, and the reader's rules for damaged and foreign files.
 #include "documents/orderfile.h"
 
+#include "documents/documentdate.h"
+
 #include <QDate>
 
 #include <gtest/gtest.h>
@@ -127,7 +129,6 @@ TEST(OrderFile, DamagedOrForeignFilesAreRefusedWhole)
         const char* bytes;
     } cases[] = {
         {"no end marker", "ref\r\n10-12-2026\r\n\r\nTrue\r\n2\r\n0000001\r\nx\r\n1,00\r\n1,00"},
-        {"date is no date", "ref\r\nmorgen\r\n\r\nTrue\r\x1a"},
         {"quantity is no number", "ref\r\n\r\n\r\nTrue\r\ntwee\r\n0000001\r\nx\r\n1,00\r\n1,00\r\x1a"},
         {"article is no number", "ref\r\n\r\n\r\nTrue\r\n2\r\nA0001\r\nx\r\n1,00\r\n1,00\r\x1a"},
         {"amount is no amount", "ref\r\n\r\n\r\nTrue\r\n2\r\n0000001\r\nx\r\nveel\r\n1,00\r\x1a"},
@@ -147,9 +148,44 @@ TEST(OrderFile, DamagedOrForeignFilesAreRefusedWhole)
 
 TEST(OrderFile, DatesAsTyped)
 {
+    // Read in the order of the user's short date format, then day-month-year and ISO.
     const QLocale nl(QLocale::Dutch, QLocale::Netherlands);
-    for (const char* text : {"10-12-2026", "10-12-26", "10/12/2026", "10.12.2026", "2026-12-10"})
-        EXPECT_EQ(readDocumentDate(text, nl), QDate(2026, 12, 10)) << text;
-    for (const char* text : {"", "32-12-2026", "morgen", "10-12"})
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale se(QLocale::Swedish, QLocale::Sweden);
+    const struct {
+        const QLocale* locale;
+        const char* text;
+        QDate date;
+    } dates[] = {
+        {&nl, "10-12-2026", {2026, 12, 10}}, {&nl, "10-12-26", {2026, 12, 10}},  {&nl, "10/12/2026", {2026, 12, 10}},
+        {&nl, "10.12.2026", {2026, 12, 10}}, {&nl, "2026-12-10", {2026, 12, 10}}, {&nl, "1.2.1999", {1999, 2, 1}},
+        {&us, "12/10/26", {2026, 12, 10}},   {&us, "12/10/2026", {2026, 12, 10}}, {&us, "2026-12-10", {2026, 12, 10}},
+        {&us, "25-12-2026", {2026, 12, 25}}, // no month 25: read day first, as older files were
+        {&se, "2026-12-10", {2026, 12, 10}}, {&se, "26-12-10", {2026, 12, 10}},
+    };
+    for (const auto& d : dates) {
+        EXPECT_EQ(readDocumentDate(d.text, *d.locale), d.date) << d.text << " " << d.locale->name().toStdString();
+        // What the window shows reads back as the same date: no flip on saving.
+        EXPECT_EQ(readDocumentDate(documentDateText(d.date, *d.locale), *d.locale), d.date) << d.text;
+    }
+    for (const char* text : {"", "32-12-2026", "morgen", "10-12", "z.s.m.", "31-2-2026"})
         EXPECT_FALSE(readDocumentDate(text, nl)) << text;
+    EXPECT_EQ(shownDocumentDate("9-12-2026", nl), "09-12-2026");
+    EXPECT_EQ(shownDocumentDate("z.s.m.", nl), "z.s.m.");
+}
+
+TEST(OrderFile, AFreeTextDeliveryDateIsKeptAsTyped)
+{
+    const QLocale nl(QLocale::Dutch, QLocale::Netherlands);
+    OrderFileContent order;
+    order.reference = "ref";
+    order.deliveryDate = "z.s.m.";
+    order.lines << line(2, 123456, "Knie 22 mm", 750, 510);
+    const QByteArray written = writeOrderFile(order, nl);
+    EXPECT_TRUE(written.startsWith("ref\r\nz.s.m.\r\n"));
+    const OrderFileReadResult back = readOrderFile(written, nl);
+    ASSERT_TRUE(back.ok) << back.problem.toStdString();
+    EXPECT_EQ(back.order.deliveryDate, "z.s.m.");
+    EXPECT_EQ(back.order.lines, order.lines);
+    EXPECT_EQ(writeOrderFile(back.order, nl), written);
 }

@@ -7,4 +7,5 @@ target_sources(documents_tests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/quotationoutput_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quotationedit_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmofferte_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windowamounts_test.cpp
 )

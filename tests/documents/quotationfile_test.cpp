@@ -50,12 +50,3 @@ TEST(QuotationFile, ReadsLinesAsTheLineReaderDoes)
     EXPECT_EQ(header.reference.size(), 128);
     EXPECT_EQ(header.date.size(), 128);
 }
-
-TEST(QuotationFile, ReadsTheDateAsTyped)
-{
-    EXPECT_EQ(quotationfile::readDate(QStringLiteral("9-12-2026")), QDate(2026, 12, 9));
-    EXPECT_EQ(quotationfile::readDate(QStringLiteral("09/12/26")), QDate(2026, 12, 9));
-    EXPECT_EQ(quotationfile::readDate(QStringLiteral("1.2.1999")), QDate(1999, 2, 1));
-    EXPECT_FALSE(quotationfile::readDate(QStringLiteral("31-2-2026")).isValid());
-    EXPECT_FALSE(quotationfile::readDate(QStringLiteral("volgende week")).isValid());
-}

@@ -37,7 +37,7 @@ TEST(QuotationLine, SetLineValueReplacesOnlyTheAmount)
 {
     QString line = QStringLiteral("19%\tBTW:\t0\t ");
     EXPECT_TRUE(SetLineValue(line, Currency::fromRaw(42750)));
-    EXPECT_EQ(line, "19%\tBTW:\t4,28\t "); // two decimals, regional sign (halves to even)
+    EXPECT_EQ(line, "19%\tBTW:\t4,28\t "); // two decimals, regional sign (4,275: halves away from zero)
     EXPECT_FALSE(SetLineValue(line, Currency::fromRaw(42750))); // unchanged
     QString twoTabs = QStringLiteral("a\tb\tc");
     EXPECT_FALSE(SetLineValue(twoTabs, Currency::fromCents(100)));
