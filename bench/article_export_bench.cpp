@@ -125,11 +125,11 @@ void run(benchmark::State& state, bool standard)
         QStringLiteral("SELECT ArtikelNr, Beschrijving, BrutoPrijs AS [Bruto excl], Per, "
                        "NettoPrijs AS [Netto excl] FROM Products ORDER BY ProduktGroep, ArtikelNr");
     source.recordCount = articles;
-    source.columns = {{QStringLiteral("ArtikelNr"), 8, QStringLiteral("0000000"), false},
-                      {QStringLiteral("Beschrijving"), 34, QString(), false},
-                      {QStringLiteral("Bruto excl"), 8, QStringLiteral("Standard"), true},
-                      {QStringLiteral("Per"), 3, QString(), true},
-                      {QStringLiteral("Netto excl"), 8, QStringLiteral("Standard"), true}};
+    source.columns = {{QStringLiteral("ArtikelNr"), 0, 8, QStringLiteral("0000000"), false},
+                      {QStringLiteral("Beschrijving"), 1, 34, QString(), false},
+                      {QStringLiteral("Bruto excl"), 2, 8, QStringLiteral("Standard"), true},
+                      {QStringLiteral("Per"), 3, 3, QString(), true},
+                      {QStringLiteral("Netto excl"), 4, 8, QStringLiteral("Standard"), true}};
     qint64 longestGap = 0;
     for (auto _ : state) {
         TimingWindow window;

@@ -6,7 +6,10 @@
 # the goal. --tsv prints the rows as tab-separated lines: name, program, peer, ratio,
 # goal (seconds, or MB for memory; peer and ratio empty where the goal is absolute).
 # import_100k_engine_floor is no goal but a limit: the same rows stored through the raw
-# SQLite C interface under the import's transactions, against the same tool.
+# SQLite C interface under the import's transactions, against the same tool; import_100k
+# is measured against that floor, import_100k_tool shows the same import against the tool.
+# The exports (export_std_500k, export_overview_500k) write all 500,000 articles against
+# the sqlite3 tool writing the same fields of the same rows with "|" between them.
 # A full run takes a few minutes: it makes a 500,000-article delivery and imports it.
 # --keep dir works in dir and leaves the data there; --reuse then takes the catalog kept
 # there instead of a new first start (to profile one measure quickly).
@@ -50,7 +53,7 @@ printf '%s\n' "$rows" | awk -F'\t' '
     unit = ($1 ~ /_mb$/) ? " MB" : " s"
     goal = $5; met = "?"
     if ($2 == "") met = "failed"
-    else if (goal == "limit") met = "-"
+    else if (goal == "limit" || goal == "-") met = "-"
     else if ($4 != "" && match(goal, /<=[0-9.]+x/)) {
       limit = substr(goal, RSTART + 2, RLENGTH - 3) + 0
       met = ($4 + 0 <= limit) ? "yes" : "no"

@@ -23,6 +23,8 @@
 #include "catalogdb/databasehandles.h"
 #include "catalogdb/recordset.h"
 #include "catalogdb/scanfile.h"
+#include "browser/recordsetmodel.h"
+#include "exchange/articleexport.h"
 #include "exchange/articlefile.h"
 #include "exchange/catalogimport.h"
 #include "hostlink/commsettings.h"
@@ -87,7 +89,11 @@ struct BenchUi final : Ui {
     }
     std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QString> openFileName(const FileDialogRequest&) override { return {}; }
-    std::optional<QString> saveFileName(const FileDialogRequest&) override { return {}; }
+    std::optional<QString> saveFileName(const FileDialogRequest&) override
+    {
+        return saveAs.isEmpty() ? std::nullopt : std::optional<QString>(saveAs);
+    }
+    QString saveAs; // the exports' file
 };
 
 // The main window as the import drives it: its refreshes let events run, as the
@@ -199,10 +205,11 @@ public:
 
     void run()
     {
-        if (wanted({"import_100k", "import_100k_durable", "import_max_gap", "import_100k_engine_floor"}))
+        if (wanted({"import_100k", "import_100k_tool", "import_100k_durable", "import_max_gap",
+                    "import_100k_engine_floor"}))
             importHundredThousand();
         if (wanted({"first_start_500k", "scan_build_500k", "search_two_words_500k", "update_5k_into_500k",
-                    "start_500k", "start_500k_mb"})) {
+                    "start_500k", "start_500k_mb", "export_std_500k", "export_overview_500k", "export_max_gap"})) {
             firstStart();
             if (wanted({"scan_build_500k"}))
                 scanBuild();
@@ -210,6 +217,8 @@ public:
                 search();
             if (wanted({"update_5k_into_500k"}))
                 update();
+            if (wanted({"export_std_500k", "export_overview_500k", "export_max_gap"}))
+                exports();
             if (wanted({"start_500k", "start_500k_mb"}))
                 start();
         }
@@ -391,7 +400,9 @@ private:
             floor.push_back(engineFloorOnce(rows));
         }
         const double program = median(shipped);
-        report({QStringLiteral("import_100k"), program, median(tool), QStringLiteral("<=0.6x")});
+        // The goal is against the engine's floor; the tool's figure stays beside it.
+        report({QStringLiteral("import_100k"), program, median(floor), QStringLiteral("<=1.15x floor")});
+        report({QStringLiteral("import_100k_tool"), program, median(tool), QStringLiteral("-")});
         report({QStringLiteral("import_100k_durable"), program, median(noWaits), QStringLiteral("<=1.2x")});
         report({QStringLiteral("import_max_gap"), gap, std::nullopt, QStringLiteral("<0.1 s")});
         report({QStringLiteral("import_100k_engine_floor"), median(floor), median(tool), QStringLiteral("limit")});
@@ -570,6 +581,77 @@ private:
             times.push_back(ui_.messages == 0 && import.counts().articles == 5000 ? s : -1);
         }
         report({QStringLiteral("update_5k_into_500k"), median(times), std::nullopt, QStringLiteral("<1 s")});
+    }
+
+    // The sqlite3 tool writing a statement's rows with "|" between the fields.
+    double sqliteToolExportOnce(const QString& database, const QString& statement, const QString& out)
+    {
+        QProcess p;
+        p.setStandardOutputFile(out);
+        const auto t0 = Clock::now();
+        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), QStringLiteral("-separator"),
+                                            QStringLiteral("|"), database, statement});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0)
+            return -1;
+        return secondsSince(t0);
+    }
+
+    // The article exports of all 500,000 articles as the file menu runs them, against the
+    // tool writing the same fields of the same rows in the same order.
+    void exports()
+    {
+        const QString stdName = QStringLiteral("export_std_500k"), overview = QStringLiteral("export_overview_500k"),
+                      gapName = QStringLiteral("export_max_gap");
+        if (!ready_) {
+            report({stdName, -1, 0.0, QStringLiteral("<=1.5x")});
+            report({overview, -1, 0.0, QStringLiteral("<=2x")});
+            return report({gapName, -1, std::nullopt, QStringLiteral("<0.1 s")});
+        }
+        note("exporteren...\n");
+        const QString file = data_ + catalogDatabaseName;
+        auto db = Database::open(file);
+        // The list grid's statement and columns as the main window shows all articles.
+        ExportSource list;
+        list.database = db.get();
+        list.recordSource =
+            QStringLiteral("SELECT ArtikelNr, Beschrijving, BrutoPrijs AS [Bruto excl], Per, "
+                           "NettoPrijs AS [Netto excl] FROM Products ORDER BY ProduktGroep, ArtikelNr");
+        list.recordCount = 500000;
+        list.columns = {{QStringLiteral("ArtikelNr"), 0, 8, QStringLiteral("0000000"), false},
+                        {QStringLiteral("Beschrijving"), 1, 34, QString(), false},
+                        {QStringLiteral("Bruto excl"), 2, 8, QStringLiteral("Standard"), true},
+                        {QStringLiteral("Per"), 3, 3, QString(), true},
+                        {QStringLiteral("Netto excl"), 4, 8, QStringLiteral("Standard"), true}};
+        list.formatCell = [](const QVariant& v, const QString& format) { return RecordsetModel::formatValue(v, format); };
+        const QString stdTool = QStringLiteral("SELECT ArtikelNr, ProduktGroep, KortingGroep, ArtNummerLev, EANNummer, "
+                                               "Omschrijving, EenheidKode, BrutoPrijs, VerpaktPer, BestelbaarPer, Per, "
+                                               "NettoPrijs FROM Products ORDER BY ArtikelNr");
+        const QString out = base_ + QStringLiteral("export.txt"), toolOut = base_ + QStringLiteral("tool.txt");
+        ui_.saveAs = out;
+        std::vector<double> program[2], tool[2];
+        double gap = 0;
+        GapWatch watch;
+        for (int i = 0; i < repeat_; ++i) {
+            for (int kind = 0; kind < 2; ++kind) {
+                BenchWindow window;
+                ArticleExport exporter(window);
+                ui_.messages = 0;
+                watch.start();
+                const auto t0 = Clock::now();
+                const bool ok = kind == 0 ? exporter.runStandard(list) : exporter.runOverview(list);
+                const double s = secondsSince(t0);
+                gap = std::max(gap, watch.stop());
+                // The one message is "gereed"; the count must be the whole catalog.
+                program[kind].push_back(ok && exporter.lastCount() >= 500000 && ui_.messages == 1 ? s : -1);
+                tool[kind].push_back(sqliteToolExportOnce(file, kind == 0 ? stdTool : list.recordSource, toolOut));
+            }
+        }
+        ui_.saveAs.clear();
+        QFile::remove(out);
+        QFile::remove(toolOut);
+        report({stdName, median(program[0]), median(tool[0]), QStringLiteral("<=1.5x")});
+        report({overview, median(program[1]), median(tool[1]), QStringLiteral("<=2x")});
+        report({gapName, gap, std::nullopt, QStringLiteral("<0.1 s")});
     }
 
     void start()

@@ -30,6 +30,7 @@ void exportShownList(QWidget* mainWindow, ArticleGrid* grid, DataControl* status
                 continue;
             ExportColumn c;
             c.caption = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+            c.field = column;
             c.width = std::max(1, int(std::lround(double(header->sectionSize(column)) / charWidth)));
             c.numberFormat = model->numberFormat(column);
             c.alignRight = model->alignment(column) == columnlayout::AlignRight;
@@ -41,8 +42,9 @@ void exportShownList(QWidget* mainWindow, ArticleGrid* grid, DataControl* status
     }
     const QString caption = statusLine->caption();
     WidgetImportWindow window(mainWindow, [statusLine](const QString& text) {
+        // Painted at the export's next refresh (at most 0.1 s later), not for every 25 rows.
         statusLine->setCaption(text);
-        statusLine->repaint();
+        statusLine->update();
     });
     ArticleExport exporter(window);
     if (standard)

@@ -261,6 +261,9 @@ struct RecordsetImpl {
     std::vector<qint64> keys;
     qint64 pos = -1;
     sqlite3_stmt* rowStmt = nullptr;
+    // Streamed: the one statement the rows are read from, open until the last row.
+    sqlite3_stmt* streamStmt = nullptr;
+    bool streamFailed = false;
 
     // Table mode.
     QString indexName;
@@ -292,6 +295,7 @@ struct RecordsetImpl {
         for (sqlite3_stmt* s : std::as_const(writeStmts))
             sqlite3_finalize(s);
         sqlite3_finalize(rowStmt);
+        sqlite3_finalize(streamStmt);
         if (mode == TempMode && conn && conn->isOpen()) {
             EngineError e;
             execSql(*conn, QStringLiteral("DROP TABLE IF EXISTS temp.") + JetSql::quoteName(table), e);
@@ -567,6 +571,47 @@ struct RecordsetImpl {
         return true;
     }
 
+    bool streamed() const
+    {
+        return mode == KeysetMode && type == Recordset::ForwardOnly && readOnly && (options & Recordset::Streamed);
+    }
+    void endStream()
+    {
+        sqlite3_finalize(streamStmt);
+        streamStmt = nullptr;
+    }
+    bool streamStep()
+    {
+        valid = false;
+        deleted = false;
+        if (!streamStmt) {
+            atEof = true;
+            return false;
+        }
+        // Reset meanwhile (Database::idle ends every busy statement): it would start again
+        // at the first row, so the rows already read are stepped over.
+        int rc = SQLITE_ROW;
+        if (pos >= 0 && !sqlite3_stmt_busy(streamStmt))
+            for (qint64 i = 0; i <= pos && rc == SQLITE_ROW; ++i)
+                rc = sqlite3_step(streamStmt);
+        if (rc == SQLITE_ROW)
+            rc = sqlite3_step(streamStmt);
+        if (rc != SQLITE_ROW) {
+            streamFailed = rc != SQLITE_DONE;
+            if (streamFailed)
+                PendingError::set(conn->errorFor(rc));
+            endStream();
+            atEof = true;
+            return false;
+        }
+        row.capture(streamStmt, 0);
+        rowid = sqlite3_column_int64(streamStmt, int(cols.size()));
+        ++pos;
+        atBof = false;
+        valid = true;
+        return true;
+    }
+
     bool run();
     bool writeRow();
 };
@@ -580,6 +625,26 @@ bool RecordsetImpl::run()
     if (mode == TableMode) {
         atBof = atEof = false;
         if (!tableEnd(true))
+            atBof = atEof = true;
+        return true;
+    }
+    if (streamed()) {
+        endStream();
+        keys.clear();
+        pos = -1;
+        atBof = true;
+        atEof = false;
+        EngineError e;
+        streamStmt = conn->prepareSingle(
+            QStringLiteral("SELECT %1, %2.rowid FROM %3 %4").arg(selectList, ref, fromClause, source), e);
+        if (!streamStmt) {
+            PendingError::set(e);
+            return false;
+        }
+        streamFailed = false;
+        if (!streamStep() && streamFailed)
+            return false;
+        if (!valid)
             atBof = atEof = true;
         return true;
     }
@@ -811,6 +876,11 @@ bool Recordset::moveFirst()
     if (!d->alive())
         return false;
     cancelUpdate();
+    if (d->streamed()) {
+        if (d->valid && d->pos == 0)
+            return true;
+        return (d->run() && d->valid) || fail(noCurrent());
+    }
     if (d->mode == RecordsetImpl::TableMode) {
         d->noMatch = false;
         const bool found = d->tableEnd(true);
@@ -865,6 +935,8 @@ bool Recordset::moveNext()
         d->atBof = false;
         return true;
     }
+    if (d->streamed())
+        return d->streamStep();
     // After a delete the next row has moved into the deleted row's place.
     const qint64 next = d->deleted && d->pos >= 0 && d->pos < qint64(d->keys.size())
                             && d->keys[d->pos] != d->rowid
@@ -903,6 +975,12 @@ bool Recordset::move(qint64 rows)
     if (d->mode != RecordsetImpl::TableMode) {
         if (rows < 0 && d->type == ForwardOnly)
             return fail(notSupported());
+        if (d->streamed()) {
+            bool ok = true;
+            for (qint64 i = 0; i < rows && ok; ++i)
+                ok = moveNext();
+            return ok;
+        }
         const qint64 target = std::clamp<qint64>(d->pos + rows, -1, qint64(d->keys.size()));
         return d->fetchAt(target);
     }
@@ -914,6 +992,8 @@ bool Recordset::move(qint64 rows)
 
 qint64 Recordset::recordCount()
 {
+    if (d->streamed())
+        return d->pos + 1;
     if (d->mode != RecordsetImpl::TableMode)
         return qint64(d->keys.size());
     if (d->countCache < 0 && d->alive()) {
@@ -1449,6 +1529,7 @@ bool Recordset::requery()
 
 void Recordset::close()
 {
+    d->endStream();
     d->valid = false;
     d->keys.clear();
     d->atBof = d->atEof = true;

@@ -25,14 +25,18 @@ struct RecordsetImpl;
 // - Dynaset: the rows of a statement, fixed when opened (rows added through the
 //   recordset come at the end), with absolute positions, bookmarks and findFirst;
 // - ForwardOnly: as a dynaset, moving forward only.
-// No statement stays open between calls, so a recordset never holds a lock.
+// With the option Streamed a read-only ForwardOnly recordset over one table reads its
+// rows with one statement as it moves, without a key list first: for one pass over many
+// rows (the exports). Its statement stays open (a read lock) until the last row, close or
+// destruction; recordCount is the rows read so far.
+// Otherwise no statement stays open between calls, so a recordset never holds a lock.
 // Values: yes/no as bool, whole numbers as int, currency and floats as double
 // (currency rounded to four decimals), dates as QDateTime, text as QString,
 // binary as QByteArray, null as an invalid QVariant. setValue also takes a Currency.
 class Recordset {
 public:
     enum Type { Table = 1, Dynaset = 2, ForwardOnly = 8 };
-    enum Option { ReadOnly = 4 };
+    enum Option { ReadOnly = 4, Streamed = 16 };
     enum class EditMode { None, Edit, AddNew };
     using Bookmark = qint64;
 

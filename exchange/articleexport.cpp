@@ -11,34 +11,28 @@
 #include "catalogdb/scanfile.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cmath>
 #include <optional>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vandrel {
 
 namespace {
 
 const QString exportFilter = QStringLiteral("Tekstbestanden (*.txt)|*.txt|Alle bestanden (*.*)|*.*||");
-// Repaint and let events run at most this often: a 500,000-row export stays responsive
-// without spending its time painting.
-constexpr int pumpIntervalMs = 100;
-
-// The file error number for a file that could not be created or written, in the
-// numbering the program's other file messages use.
-int fileErrorNumber(const QSaveFile& file, bool writing)
-{
-    using namespace quickpak::fileerror;
-    if (writing)
-        return file.error() == QFileDevice::ResourceError ? DiskFull : DeviceIoError;
-    if (!QFileInfo(QFileInfo(file.fileName()).absolutePath()).isDir())
-        return PathNotFound;
-    return PathFileAccessError;
-}
+// Repaint and let events run this often: a 500,000-row export stays responsive (no
+// stretch over 0.1 s without events) without spending its time painting.
+constexpr int pumpIntervalMs = 40;
 
 void showFileError(int number)
 {
@@ -82,6 +76,76 @@ private:
 
 QByteArray line(const QString& text) { return cp1252::fromUnicode(text) + "\r\n"; }
 
+ExportFile::WriteCall writeCall = &::write;
+
+// The quickpak number of a failed file call.
+int fileErrorNumber(int err, bool opening)
+{
+    using namespace quickpak::fileerror;
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return DiskFull;
+    case ENOENT:
+    case ENOTDIR:
+        return opening ? PathNotFound : DeviceIoError;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return PathFileAccessError;
+    default:
+        return opening ? PathFileAccessError : DeviceIoError;
+    }
+}
+
+// A temporary file an earlier save to the same name left: ".name." and six characters.
+bool isLeftoverOf(const QString& candidate, const QString& prefix)
+{
+    if (candidate.size() != prefix.size() + 6 || !candidate.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < candidate.size(); ++i)
+        if (!candidate.at(i).isLetterOrNumber() || candidate.at(i).unicode() > 0x7F)
+            return false;
+    return true;
+}
+
+// The database's text form of a value, with the locale read once per export.
+class DatabaseText {
+public:
+    DatabaseText() { numbers_.setNumberOptions(QLocale::OmitGroupSeparator); }
+    QString text(const QVariant& value) const
+    {
+        if (!value.isValid() || value.isNull())
+            return QString();
+        switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = value.toDouble();
+            if (d == std::floor(d) && std::abs(d) < 1e15)
+                return numbers_.toString(qint64(d));
+            QString text = numbers_.toString(d, 'f', 4);
+            while (text.endsWith(QLatin1Char('0')))
+                text.chop(1);
+            return text;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime t = value.toDateTime();
+            return t.time() == QTime(0, 0) ? dates_.toString(t.date(), QLocale::ShortFormat)
+                                           : dates_.toString(t, QLocale::ShortFormat);
+        }
+        case QMetaType::Bool:
+            return value.toBool() ? QStringLiteral("Waar") : QStringLiteral("Onwaar");
+        default:
+            return value.toString();
+        }
+    }
+
+private:
+    QLocale numbers_;
+    QLocale dates_;
+};
+
 } // namespace
 
 const QStringList& ArticleExport::standardFields()
@@ -107,34 +171,7 @@ QString ArticleExport::standardQuery(const QString& recordSource)
     return QStringLiteral("SELECT * FROM Products ") + recordSource.mid(where);
 }
 
-QString ArticleExport::databaseText(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return QString();
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        QLocale locale;
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        const double d = value.toDouble();
-        if (d == std::floor(d) && std::abs(d) < 1e15)
-            return locale.toString(qint64(d));
-        QString text = locale.toString(d, 'f', 4);
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        return text;
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime t = value.toDateTime();
-        return t.time() == QTime(0, 0) ? QLocale().toString(t.date(), QLocale::ShortFormat)
-                                       : QLocale().toString(t, QLocale::ShortFormat);
-    }
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("Waar") : QStringLiteral("Onwaar");
-    default:
-        return value.toString();
-    }
-}
+QString ArticleExport::databaseText(const QVariant& value) { return DatabaseText().text(value); }
 
 QString ArticleExport::padRight(const QString& text, int width)
 {
@@ -148,6 +185,114 @@ QString ArticleExport::padLeft(const QString& text, int width)
 
 bool ArticleExport::runStandard(const ExportSource& source) { return run(Kind::Standard, source); }
 bool ArticleExport::runOverview(const ExportSource& source) { return run(Kind::Overview, source); }
+
+ExportFile::ExportFile(QString path) : path_(std::move(path)) {}
+
+ExportFile::~ExportFile() { cancel(); }
+
+void ExportFile::setWriteCall(WriteCall call) { writeCall = call ? call : &::write; }
+
+bool ExportFile::fail(int err, bool opening)
+{
+    error_ = fileErrorNumber(err, opening);
+    cancel();
+    return false;
+}
+
+bool ExportFile::open()
+{
+    const QFileInfo info(path_);
+    const QString dir = info.absolutePath();
+    if (info.fileName().isEmpty())
+        return fail(ENOENT, true);
+    if (!QFileInfo(dir).isDir())
+        return fail(ENOENT, true);
+    const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
+    // What a save cut off earlier left behind; the file itself is never among them.
+    QDirIterator leftovers(dir, {prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    while (leftovers.hasNext()) {
+        leftovers.next();
+        if (isLeftoverOf(leftovers.fileName(), prefix))
+            QFile::remove(leftovers.filePath());
+    }
+    temp_ = QFile::encodeName(dir + QLatin1Char('/') + prefix) + "XXXXXX";
+    fd_ = ::mkstemp(temp_.data());
+    if (fd_ < 0) {
+        const int err = errno;
+        temp_.clear();
+        return fail(err, true);
+    }
+    // The new file gets the old one's permissions, or the usual ones for a new file.
+    struct stat old {};
+    if (::stat(QFile::encodeName(path_).constData(), &old) == 0) {
+        ::fchmod(fd_, old.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_, 0666 & ~mask);
+    }
+    return true;
+}
+
+bool ExportFile::write(const QByteArray& bytes)
+{
+    if (fd_ < 0)
+        return false;
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = writeCall(fd_, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno, false);
+        }
+        if (n == 0)
+            return fail(ENOSPC, false);
+        data += n;
+        left -= n;
+        written_ += n;
+    }
+    // Start writing out what is there now, so the flush at the end has little left to
+    // wait for (a long wait there would freeze the window).
+    if (written_ - handedToDisk_ >= (8 << 20)) {
+        ::sync_file_range(fd_, handedToDisk_, written_ - handedToDisk_, SYNC_FILE_RANGE_WRITE);
+        handedToDisk_ = written_;
+    }
+    return true;
+}
+
+bool ExportFile::commit()
+{
+    if (fd_ < 0)
+        return false;
+    if (::fsync(fd_) != 0)
+        return fail(errno, false);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        return fail(errno, false);
+    if (::rename(temp_.constData(), QFile::encodeName(path_).constData()) != 0)
+        return fail(errno, false);
+    temp_.clear();
+    // The rename itself must reach the disk too.
+    const int dir = ::open(QFile::encodeName(QFileInfo(path_).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void ExportFile::cancel()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temp_.isEmpty())
+        ::unlink(temp_.constData());
+    temp_.clear();
+}
 
 bool ArticleExport::run(Kind kind, const ExportSource& source)
 {
@@ -165,9 +310,9 @@ bool ArticleExport::run(Kind kind, const ExportSource& source)
     if (!chosen || chosen->trimmed().isEmpty())
         return false;
 
-    QSaveFile file(QDir::fromNativeSeparators(*chosen));
-    if (!file.open(QIODevice::WriteOnly)) {
-        showFileError(fileErrorNumber(file, false));
+    ExportFile file(QDir::fromNativeSeparators(*chosen));
+    if (!file.open()) {
+        showFileError(file.errorNumber());
         return false;
     }
 
@@ -177,16 +322,27 @@ bool ArticleExport::run(Kind kind, const ExportSource& source)
     // selection takes a while before its first row.
     std::optional<BusyWindow> busy(std::in_place, window_);
     // The export reads the selection on its own recordset, so the grid keeps its row and
-    // nothing the user sees moves underneath.
+    // nothing the user sees moves underneath; streamed, so the rows come as they are
+    // read, without a key list of the whole selection first.
     const QString statement = kind == Kind::Standard ? standardQuery(source.recordSource) : source.recordSource;
-    PendingError::clear();
-    std::unique_ptr<Recordset> recordset =
-        source.database->openRecordset(statement, Recordset::ForwardOnly, Recordset::ReadOnly);
+    const auto open = [&](const QString& sql) {
+        PendingError::clear();
+        return source.database->openRecordset(sql, Recordset::ForwardOnly, Recordset::ReadOnly | Recordset::Streamed);
+    };
+    std::unique_ptr<Recordset> recordset;
+    // The standard export reads the twelve fields it writes and not the whole row; a
+    // catalog without one of them is read whole (that field stays empty).
+    const QString everything = QStringLiteral("SELECT * FROM Products ");
+    if (kind == Kind::Standard && statement.startsWith(everything))
+        recordset = open(QStringLiteral("SELECT ") + standardFields().join(QStringLiteral(", ")) +
+                         QStringLiteral(" FROM Products ") + statement.mid(everything.size()));
+    if (!recordset)
+        recordset = open(statement);
     if (!recordset) {
         busy.reset();
         const QString why = PendingError::isSet() ? PendingError::get().text : QString();
         PendingError::clear();
-        file.cancelWriting();
+        file.cancel();
         msgBox(QStringLiteral("De geselecteerde artikelen kunnen niet worden gelezen.") +
                    (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why),
                MsgIcon::Critical, MsgButtons::Ok, QStringLiteral("Exporteren"));
@@ -194,11 +350,10 @@ bool ArticleExport::run(Kind kind, const ExportSource& source)
     }
 
     const qint64 count = write(kind, source, *recordset, file);
+    recordset.reset();
     busy.reset();
     if (count < 0) {
-        const int number = fileErrorNumber(file, true);
-        file.cancelWriting();
-        showFileError(number);
+        showFileError(file.errorNumber());
         return false;
     }
     count_ = count;
@@ -208,48 +363,50 @@ bool ArticleExport::run(Kind kind, const ExportSource& source)
     return true;
 }
 
-qint64 ArticleExport::write(Kind kind, const ExportSource& source, Recordset& rows, QSaveFile& file)
+qint64 ArticleExport::write(Kind kind, const ExportSource& source, Recordset& rows, ExportFile& file)
 {
     QList<int> fieldColumns;
-    QByteArray out;
+    QString text;
     if (kind == Kind::Standard) {
-        QString header;
         for (const QString& name : standardFields()) {
-            header += name + QLatin1Char('|');
+            text += name + QLatin1Char('|');
             fieldColumns << rows.fieldIndex(name);
         }
-        out += line(header);
     } else {
-        QString header;
-        for (const ExportColumn& c : source.columns)
-            header += c.caption.leftJustified(c.width, QLatin1Char(' '), true) + QLatin1Char('|');
-        out += line(header);
+        for (qsizetype i = 0; i < source.columns.size(); ++i) {
+            const ExportColumn& c = source.columns[i];
+            text += c.caption.leftJustified(c.width, QLatin1Char(' '), true) + QLatin1Char('|');
+            fieldColumns << (c.field >= 0 ? c.field : int(i));
+        }
     }
+    QByteArray out = line(text);
 
+    const DatabaseText form;
+    const int fieldCount = rows.fieldCount();
     QElapsedTimer sincePump;
     sincePump.start();
     qint64 count = 0;
-    bool writeFailed = false;
     for (; rows.hasCurrent(); rows.moveNext()) {
-        QString text;
-        if (kind == Kind::Standard) {
-            for (int column : std::as_const(fieldColumns))
-                text += (column < 0 ? QString() : databaseText(rows.value(column))) + QLatin1Char('|');
-        } else {
-            for (int i = 0; i < source.columns.size(); ++i) {
+        text.resize(0);
+        for (qsizetype i = 0; i < fieldColumns.size(); ++i) {
+            const int column = fieldColumns[i];
+            const QVariant v = column >= 0 && column < fieldCount ? rows.value(column) : QVariant();
+            if (kind == Kind::Standard) {
+                text += form.text(v);
+            } else {
                 const ExportColumn& c = source.columns[i];
-                const QVariant v = i < rows.fieldCount() ? rows.value(i) : QVariant();
-                const QString cell = source.formatCell ? source.formatCell(v, c.numberFormat) : databaseText(v);
-                text += (c.alignRight ? padLeft(cell, c.width) : padRight(cell, c.width)) + QLatin1Char('|');
+                const QString cell = source.formatCell ? source.formatCell(v, c.numberFormat) : form.text(v);
+                text += c.alignRight ? padLeft(cell, c.width) : padRight(cell, c.width);
             }
+            text += QLatin1Char('|');
         }
-        out += line(text);
+        out += cp1252::fromUnicode(text);
+        out += "\r\n";
         ++count;
         if (out.size() >= (1 << 16)) {
-            writeFailed = file.write(out) != out.size();
-            out.clear();
-            if (writeFailed)
-                break;
+            if (!file.write(out))
+                return -1;
+            out.resize(0);
         }
         if (count % 25 == 0) {
             window_.setStatusCaption(QStringLiteral("Bezig met exporteren:") + QLatin1Char(' ') +
@@ -262,9 +419,9 @@ qint64 ArticleExport::write(Kind kind, const ExportSource& source, Recordset& ro
         }
     }
     PendingError::clear();
-    if (!writeFailed && !out.isEmpty())
-        writeFailed = file.write(out) != out.size();
-    if (writeFailed || !file.commit())
+    if (!out.isEmpty() && !file.write(out))
+        return -1;
+    if (!file.commit())
         return -1;
     return count;
 }

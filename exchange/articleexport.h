@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QSaveFile;
+#include <sys/types.h>
 
 namespace vandrel {
 
@@ -18,6 +18,9 @@ class ImportWindow;
 // One visible grid column as the current-overview export writes it.
 struct ExportColumn {
     QString caption;
+    // The record source's field the column shows (the grid's own column, whatever place
+    // the user dragged it to); -1: the column's place in the list.
+    int field = -1;
     // Characters: the header is cut to it, cells are padded to it (never cut).
     int width = 0;
     QString numberFormat;
@@ -29,11 +32,41 @@ struct ExportSource {
     Database* database = nullptr;
     QString recordSource;  // the grid's data source
     qint64 recordCount = 0; // rows the data source holds
-    // Current overview: the visible columns in display order. Column i is field i of
-    // the record source's rows.
+    // Current overview: the visible columns in display order.
     QList<ExportColumn> columns;
     // The cell text as the grid shows it (value, number format).
     std::function<QString(const QVariant&, const QString&)> formatCell;
+};
+
+// A file written soundly: into a temporary file beside it (".name.XXXXXX"), flushed to
+// the disk and only then renamed over the name, so a write error (a full disk) leaves an
+// existing file as it was. Temporary files of a save that was cut off (killed, power
+// lost) are removed at the next save to the same name.
+class ExportFile {
+public:
+    explicit ExportFile(QString path);
+    ~ExportFile(); // not committed: the temporary file is removed
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
+
+    bool open();
+    bool write(const QByteArray& bytes);
+    bool commit();
+    void cancel();
+    // The file error number (quickpak numbering) of the failed step.
+    int errorNumber() const { return error_; }
+
+    // Tests put a failing write here to stand for a full disk; nullptr restores ::write.
+    using WriteCall = ssize_t (*)(int fd, const void* data, size_t size);
+    static void setWriteCall(WriteCall call);
+
+private:
+    bool fail(int err, bool opening);
+    QString path_;
+    QByteArray temp_;
+    int fd_ = -1;
+    int error_ = 0;
+    qint64 written_ = 0, handedToDisk_ = 0;
 };
 
 // The article exports of the file menu: "|"-separated Windows-1252 text with CR LF.
@@ -66,7 +99,7 @@ private:
     enum class Kind { Standard, Overview };
     bool run(Kind kind, const ExportSource& source);
     // Writes the header and one line per row; the row count, or -1 on a write error.
-    qint64 write(Kind kind, const ExportSource& source, Recordset& rows, QSaveFile& file);
+    qint64 write(Kind kind, const ExportSource& source, Recordset& rows, ExportFile& file);
 
     ImportWindow& window_;
     qint64 count_ = 0;

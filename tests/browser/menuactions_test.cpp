@@ -25,6 +25,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTest>
@@ -155,6 +156,36 @@ TEST_F(MenuActionsTest, OverviewExportWritesTheVisibleColumnsAsShown)
     EXPECT_TRUE(lines[1].startsWith("1234567")) << lines[1].constData();
     EXPECT_TRUE(lines[1].contains("|Kogelkraan 15 mm knel")) << lines[1].constData();
     EXPECT_TRUE(lines[1].contains("12,50|")) << lines[1].constData();
+}
+
+TEST_F(MenuActionsTest, OverviewAfterAColumnDragKeepsEachValueUnderItsCaption)
+{
+    // The user drags the article number column to the far right.
+    QHeaderView* header = window->table3()->horizontalHeader();
+    RecordsetModel* model = window->table3()->recordsetModel();
+    const int number = model->columnOf(QStringLiteral("ArtikelNr"));
+    const int description = model->columnOf(QStringLiteral("Beschrijving"));
+    ASSERT_GE(number, 0);
+    ASSERT_GE(description, 0);
+    header->moveSection(header->visualIndex(number), header->count() - 1);
+    ASSERT_EQ(header->logicalIndex(header->count() - 1), number);
+
+    ui.expectFile(dir.file("export.txt"));
+    ui.expectMessage(MsgAnswer::Ok);
+    window->action(QStringLiteral("mnuExportHuidig"))->trigger();
+
+    const QList<QByteArray> lines = exportedLines();
+    ASSERT_EQ(lines.size(), 5);
+    QList<QByteArray> captions = lines[0].split('|');
+    for (QByteArray& c : captions)
+        c = c.trimmed();
+    const qsizetype numberAt = captions.indexOf(QByteArray("ArtikelNr"));
+    const qsizetype descriptionAt = captions.indexOf(QByteArray("Beschrijving"));
+    ASSERT_EQ(numberAt, captions.size() - 2) << lines[0].constData(); // the last, before the line end
+    ASSERT_GE(descriptionAt, 0) << lines[0].constData();
+    const QList<QByteArray> row = lines[1].split('|');
+    EXPECT_EQ(row[numberAt].trimmed(), QByteArray("1234567")) << lines[1].constData();
+    EXPECT_EQ(row[descriptionAt].trimmed(), QByteArray("Kogelkraan 15 mm knel")) << lines[1].constData();
 }
 
 TEST_F(MenuActionsTest, ReorganisationAnsweredNoChangesNothing)

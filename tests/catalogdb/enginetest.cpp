@@ -472,3 +472,55 @@ TEST(Engine, ForEachRowVisitsTheIndexOrderInOnePass)
     ASSERT_TRUE(rs->moveNext());
     EXPECT_EQ(rs->value(nr).toInt(), moved[3]);
 }
+
+// A streamed recordset reads the rows as it moves: the same rows, order and values as a
+// forward-only one with its key list, without a first pass over the selection.
+TEST(Engine, StreamedRecordsetGivesTheRowsOfTheOrdinaryOne)
+{
+    test::TestDir dir;
+    auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
+    ASSERT_TRUE(db->execute(QStringLiteral("UPDATE Art SET Vlag = TRUE, Datum = #2024-01-31# WHERE Nr = 40")));
+    const QString sql = QStringLiteral("SELECT Nr, Groep, Prijs AS Bedrag, Vlag, Datum FROM Art WHERE Nr > 10 ORDER BY Groep, Nr");
+    const auto rows = [&](int options) {
+        QList<QVariantList> out;
+        auto rs = db->openRecordset(sql, Recordset::ForwardOnly, options);
+        EXPECT_TRUE(rs);
+        for (; rs && rs->hasCurrent(); rs->moveNext()) {
+            QVariantList r;
+            for (int i = 0; i < rs->fieldCount(); ++i)
+                r << rs->value(i);
+            out << r;
+        }
+        return out;
+    };
+    const QList<QVariantList> ordinary = rows(Recordset::ReadOnly);
+    ASSERT_EQ(ordinary.size(), 4);
+    EXPECT_EQ(rows(Recordset::ReadOnly | Recordset::Streamed), ordinary);
+
+    auto rs = db->openRecordset(sql, Recordset::ForwardOnly, Recordset::ReadOnly | Recordset::Streamed);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->fieldName(2), QStringLiteral("Bedrag"));
+    EXPECT_EQ(rs->value(0), ordinary[0][0]);
+    ASSERT_TRUE(rs->moveNext());
+    EXPECT_EQ(rs->recordCount(), 2); // the rows read so far
+    ASSERT_TRUE(rs->moveFirst());     // starts the statement again
+    EXPECT_EQ(rs->value(0), ordinary[0][0]);
+    // Another reader's idle() resets the statement: the next row is still the next one.
+    db->idle();
+    ASSERT_TRUE(rs->moveNext());
+    EXPECT_EQ(rs->value(0), ordinary[1][0]);
+    while (rs->moveNext()) {
+    }
+    EXPECT_FALSE(rs->hasCurrent());
+    EXPECT_TRUE(rs->eof());
+    // No read left open: the table can be written and dropped.
+    rs->close();
+    EXPECT_TRUE(db->execute(QStringLiteral("DELETE FROM Art")));
+
+    // Nothing selected: at the end at once.
+    auto none = db->openRecordset(QStringLiteral("SELECT Nr FROM Art"), Recordset::ForwardOnly,
+                                  Recordset::ReadOnly | Recordset::Streamed);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->hasCurrent());
+    EXPECT_TRUE(none->eof());
+}

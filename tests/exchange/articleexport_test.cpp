@@ -6,7 +6,12 @@
 #include "scriptedui.h"
 #include "testdir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -234,9 +239,9 @@ TEST_F(ArticleExportTest, OverviewWritesTheVisibleColumnsPaddedAsShown)
                                                "VALUES (%1, '30000', 'Knie %1', 1.5)").arg(n)));
     ExportSource s = source(QStringLiteral("SELECT ArtikelNr, Beschrijving, BrutoPrijs AS [Bruto excl] FROM Products "
                                            "WHERE ProduktGroep = '30000' ORDER BY ArtikelNr DESC"));
-    s.columns = {{QStringLiteral("ArtikelNr"), 9, QStringLiteral("0000000"), false},
-                 {QStringLiteral("Beschrijving"), 6, QString(), false},
-                 {QStringLiteral("Bruto excl"), 8, QStringLiteral("Standard"), true}};
+    s.columns = {{QStringLiteral("ArtikelNr"), -1, 9, QStringLiteral("0000000"), false},
+                 {QStringLiteral("Beschrijving"), -1, 6, QString(), false},
+                 {QStringLiteral("Bruto excl"), -1, 8, QStringLiteral("Standard"), true}};
     s.formatCell = [](const QVariant& v, const QString& format) {
         return format == QLatin1String("Standard") ? QStringLiteral("%1").arg(v.toDouble(), 0, 'f', 2)
                                                     : v.toString();
@@ -257,6 +262,97 @@ TEST_F(ArticleExportTest, OverviewWritesTheVisibleColumnsPaddedAsShown)
     // The status caption every 25 rows.
     EXPECT_EQ(window.statuses, (QStringList{QStringLiteral("Bezig met exporteren: 25 records gereed..."),
                                             QStringLiteral("Bezig met exporteren: 50 records gereed...")}));
+}
+
+} // namespace
+
+namespace {
+
+// A disk with room for 20,000 bytes; fd -1 empties it.
+ssize_t diskFullAfterFirstBlock(int fd, const void* data, size_t size)
+{
+    static size_t used = 0;
+    if (fd < 0) {
+        used = 0;
+        return 0;
+    }
+    if (used + size > 20000) {
+        errno = ENOSPC;
+        return -1;
+    }
+    used += size;
+    return ::write(fd, data, size);
+}
+
+// The export and anything saved beside it.
+QStringList exportFilesIn(const QString& dir)
+{
+    return QDir(dir).entryList({QStringLiteral("*export*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+TEST_F(ArticleExportTest, FullDiskKeepsTheOldExportAndSaysSo)
+{
+    for (int n = 4000000; n < 4003000; ++n) // more than one block of the file
+        ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Products (ArtikelNr, ProduktGroep, Beschrijving) "
+                                               "VALUES (%1, '40000', 'Buis %1')").arg(n)));
+    QFile old(exportFile());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    const QStringList before = exportFilesIn(dir.path());
+
+    diskFullAfterFirstBlock(-1, nullptr, 0);
+    ExportFile::setWriteCall(&diskFullAfterFirstBlock);
+    const auto restore = qScopeGuard([] { ExportFile::setWriteCall(nullptr); });
+    for (bool standard : {true, false}) {
+        diskFullAfterFirstBlock(-1, nullptr, 0);
+        ui.clearRecorded();
+        ui.expectFile(exportFile());
+        ui.expectMessage(MsgAnswer::Ok);
+        ArticleExport exporter(window);
+        ExportSource s = source(QStringLiteral("SELECT ArtikelNr, Beschrijving FROM Products ORDER BY ArtikelNr"));
+        s.columns = {{QStringLiteral("ArtikelNr"), 0, 9, QString(), false}};
+        EXPECT_FALSE(standard ? exporter.runStandard(s) : exporter.runOverview(s));
+        // The full disk's message, not "gereed"; the old file as it was, no temporary left.
+        EXPECT_EQ(ui.messageTexts(), QStringList{QStringLiteral("Er is een DOS-fout opgetreden: 61")}) << standard;
+        EXPECT_EQ(ui.messages().last().title, QStringLiteral("Exporteren"));
+        EXPECT_EQ(readExport(), QByteArray("old contents"));
+        EXPECT_EQ(exportFilesIn(dir.path()), before);
+        EXPECT_EQ(window.enabled.size() % 2, 0);
+    }
+}
+
+TEST_F(ArticleExportTest, LeftoversOfAnInterruptedSaveGoAtTheNextSave)
+{
+    const QString leftover = dir.file(QStringLiteral(".export.txt.a1B2c3"));
+    const QStringList kept = {dir.file(QStringLiteral(".export.txt.bak")), dir.file(QStringLiteral(".other.txt.a1B2c3")),
+                              dir.file(QStringLiteral("export.txt.a1B2c3"))};
+    for (const QString& name : QStringList(kept) << leftover) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half");
+    }
+    ui.expectFile(exportFile());
+    ui.expectMessage(MsgAnswer::Ok);
+    ArticleExport exporter(window);
+    ASSERT_TRUE(exporter.runStandard(source(QStringLiteral("SELECT ArtikelNr FROM Products"))));
+    EXPECT_FALSE(QFile::exists(leftover));
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(name)) << name.toStdString();
+    EXPECT_TRUE(readExport().startsWith("ArtikelNr|"));
+}
+
+TEST_F(ArticleExportTest, OverviewTakesEachColumnsOwnField)
+{
+    // The grid's columns after the user dragged the description in front of the number.
+    ExportSource s = source(QStringLiteral("SELECT ArtikelNr, Beschrijving FROM Products WHERE ProduktGroep = '20100'"));
+    s.columns = {{QStringLiteral("Beschrijving"), 1, 10, QString(), false},
+                 {QStringLiteral("ArtikelNr"), 0, 8, QString(), true}};
+    ui.expectFile(exportFile());
+    ui.expectMessage(MsgAnswer::Ok);
+    ArticleExport exporter(window);
+    ASSERT_TRUE(exporter.runOverview(s));
+    EXPECT_EQ(readExport(), QByteArray("Beschrijvi|ArtikelN|\r\nRadiator  | 2000001|\r\n"));
 }
 
 } // namespace
