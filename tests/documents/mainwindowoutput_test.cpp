@@ -69,7 +69,10 @@ TEST_F(MainWindowOutputTest, ListPrintoutTakesItsColumnWidthsFromTheLayout)
         onScreen += list->columnWidth(columns[i].modelColumn);
         stored += layout[i];
     }
-    EXPECT_GE(onScreen, stored); // the screen's widths are scaled to the grid's font
+    // On screen the widths are scaled to the grid's font, wider than the layout's: the
+    // outputs must not follow them.
+    EXPECT_GT(list->widthScale(), 1.0);
+    EXPECT_GT(onScreen, stored);
 
     // The printed rows use the size the layout's width total gives.
     RecordingPrintDevice device;
