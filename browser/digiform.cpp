@@ -7,6 +7,7 @@
 #include "catalogdb/documentfetch.h"
 #include "catalogdb/recordset.h"
 #include "printing/formatprint.h"
+#include "printing/printmarkup.h"
 #include "printing/printdevice.h"
 #include "printing/printhelpers.h"
 #include "printing/qtprintdevice.h"
@@ -228,14 +229,14 @@ void PictureViewer::printPicture()
     FormatPrint(device, image.width() > image.height() ? QStringLiteral("{landscape}")
                                                        : QStringLiteral("{portrait}"));
     FormatPrint(device, QStringLiteral("{fname:Arial}{fatoff}"));
-    FormatPrint(device, QStringLiteral("{ftab:5}{widon}") + printTitle_ + QStringLiteral("{widoff}{crlf}"));
+    FormatPrint(device, QStringLiteral("{ftab:5}{widon}") + PrintMarkup::literal(printTitle_) + QStringLiteral("{widoff}{crlf}"));
     FormatPrint(device, QStringLiteral("{hline:0}{crlf}"));
     PrintPictureFitted(device, image, 450, 450, 210, 450);
     if (description_->toPlainText().size() > 2) {
         device.newPage();
         FormatPrint(device, QStringLiteral("{portrait}"));
         FormatPrint(device, QStringLiteral("{fname:Arial}{fatoff}"));
-        FormatPrint(device, QStringLiteral("{ftab:5}{widon}") + printTitle_ + QStringLiteral("{widoff}"));
+        FormatPrint(device, QStringLiteral("{ftab:5}{widon}") + PrintMarkup::literal(printTitle_) + QStringLiteral("{widoff}"));
         FormatPrint(device, QStringLiteral("{itaon} (opmerkingen){itaoff}{crlf}"));
         FormatPrint(device, QStringLiteral("{hline:0}{crlf}"));
         PrintFont font;

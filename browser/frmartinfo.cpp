@@ -657,8 +657,9 @@ void FrmArtinfo::checkCatalogFreshness()
     PendingError::clear();
     pumpEvents();
     programState().lastProducts = fileTime.date().toString(QStringLiteral("yyyyMMdd"));
-    PrivateProfile::writeString(QStringLiteral("Updates"), QStringLiteral("LastProducts"),
-                                programState().lastProducts, settingsFileName());
+    if (!PrivateProfile::writeString(QStringLiteral("Updates"), QStringLiteral("LastProducts"),
+                                     programState().lastProducts, settingsFileName()))
+        tellSettingsWriteFailed();
 }
 
 void FrmArtinfo::checkStoredLayouts()
@@ -1270,7 +1271,7 @@ void FrmArtinfo::chooseGroup(qint32 itemData, const QString& text)
 void FrmArtinfo::storeGridLayout(ArticleGrid* grid)
 {
     grid->StoreColLayout();
-    if (!SaveSettings(this))
+    if (!SaveSettings(this, SettingsWriteFailure::CallerTells))
         msgBox(QStringLiteral("Er is een probleem opgetreden met het opslaan van layoutgegevens in het "
                               "VANDREL4.INI bestand."),
                MsgIcon::Warning);
@@ -1294,7 +1295,7 @@ void FrmArtinfo::mnuRestoreCol_Click()
     Table3_->applyDefaultColumns();
     Table_->StoreColLayout();
     Table3_->StoreColLayout();
-    if (!SaveSettings(this))
+    if (!SaveSettings(this, SettingsWriteFailure::CallerTells))
         msgBox(QStringLiteral("Er is een probleem opgetreden met het opslaan van layoutgegevens in het "
                               "VANDREL4.INI bestand."),
                MsgIcon::Warning);

@@ -6,6 +6,7 @@
 #include "browser/selectedarticles.h"
 #include "printing/formatprint.h"
 #include "printing/printdevice.h"
+#include "printing/printmarkup.h"
 
 #include <QDate>
 #include <QHeaderView>
@@ -20,13 +21,18 @@ namespace vandrel::listoutput {
 namespace {
 
 constexpr double twipsPerChar = 120;
+// A width of the layout strings is a pixel of the screens they were made on (96 dpi).
+constexpr double twipsPerLayoutPixel = 15;
 constexpr double pageEndTwips = 1250;
 constexpr double footerTwips = 1200;
 
-// The platform's plain number-to-text conversion: no grouping, no trailing zeros.
+// The platform's plain number-to-text conversion: the regional decimal sign, no
+// grouping of thousands ("1234,5"), no trailing zeros.
 QString plainNumber(double value)
 {
-    return QLocale().toString(value, 'g', 15);
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
 }
 
 // The time as the system's clock shows it (14:22:05): the locale's long time format
@@ -53,8 +59,9 @@ QList<Column> visibleColumns(const ArticleGrid& grid)
         Column col;
         col.modelColumn = c;
         col.caption = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        col.widthPixels = grid.columnWidth(c);
-        col.widthChars = pixelsToTwipsX(col.widthPixels) / twipsPerChar;
+        // The layout's width, not the one on screen: that one is scaled to today's fonts.
+        col.widthPixels = grid.storedWidth(c);
+        col.widthChars = col.widthPixels * twipsPerLayoutPixel / twipsPerChar;
         col.rightAligned = model->alignment(c) == columnlayout::AlignRight;
         col.numberFormat = model->numberFormat(c);
         columns << col;
@@ -94,14 +101,15 @@ QStringList printList(PrintDevice& device, const ListPrint& list)
         QStringLiteral("{FSize:%1}").arg(fontSize(device.pageSizeTwips().width(), eights, digits));
 
     const auto header = [&] {
-        QString h = QStringLiteral("{FName:Arial}{FTab:5}{WidOn}") + list.title + QStringLiteral("{WidOff}{CrLf}{CrLf}");
+        QString h = QStringLiteral("{FName:Arial}{FTab:5}{WidOn}") + PrintMarkup::literal(list.title) + QStringLiteral("{WidOff}{CrLf}{CrLf}");
         h += QStringLiteral("{FSize:12}{hline:0}");
-        h += QStringLiteral("{FTab:5}{FatOn}Query: {FatOff}{ItaOn}{FSize:10}{Memo:65,3,") + list.query +
+        h += QStringLiteral("{FTab:5}{FatOn}Query: {FatOff}{ItaOn}{FSize:10}{Memo:65,3,") + PrintMarkup::literal(list.query) +
              QStringLiteral("}{ItaOff}");
         h += QStringLiteral("{CrLf}{CrLf}{CrLf}{CrLf}{hline:0}{CrLf}");
         h += QStringLiteral("{FTab:5}{FName:Arial}") + size + QStringLiteral("{FatOn}{UnlOn}");
         for (const Column& c : list.columns)
-            h += QStringLiteral("{UnlOn}") + PrintPadRight(device, c.caption, int(std::nearbyint(c.widthChars))) +
+            h += QStringLiteral("{UnlOn}") +
+                 PrintMarkup::literal(PrintPadRight(device, c.caption, int(std::nearbyint(c.widthChars)))) +
                  QStringLiteral("{UnlOff}  ");
         h += QStringLiteral("{CrLf}{FatOff}");
         print(h);
@@ -121,7 +129,8 @@ QStringList printList(PrintDevice& device, const ListPrint& list)
         for (const Column& c : list.columns) {
             const QString v = list.value ? list.value(row, c) : QString();
             const int n = int(std::nearbyint(c.widthChars));
-            line += (c.rightAligned ? PrintPadLeft(device, v, n) : PrintPadRight(device, v, n)) + QStringLiteral("  ");
+            line += PrintMarkup::literal(c.rightAligned ? PrintPadLeft(device, v, n) : PrintPadRight(device, v, n)) +
+                    QStringLiteral("  ");
         }
         line += QStringLiteral("{CrLf}{FatOff}");
         print(line);

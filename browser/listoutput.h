@@ -21,7 +21,7 @@ namespace listoutput {
 struct Column {
     int modelColumn = 0;
     QString caption;
-    int widthPixels = 0;
+    int widthPixels = 0;   // the layout's width (pixels of the screens it was made on)
     double widthChars = 0; // at 120 twips a character
     bool rightAligned = false;
     QString numberFormat;

@@ -1,5 +1,7 @@
 #include "documents/frmofferte.h"
 
+#include "app/core/settings.h"
+
 #include "app/core/events.h"
 #include "app/core/helpers.h"
 #include "app/core/quickpak.h"
@@ -1227,7 +1229,8 @@ void FrmOfferte::printQuotation()
         }
         }
     }
-    options_->unloadSettings();
+    if (!options_->unloadSettings())
+        tellSettingsWriteFailed();
     options_->deleteLater();
     options_ = nullptr;
 }

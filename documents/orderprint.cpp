@@ -3,8 +3,19 @@
 #include "catalogdb/scanfile.h"
 #include "printing/formatprint.h"
 #include "printing/printdevice.h"
+#include "printing/printmarkup.h"
 
 namespace vandrel {
+
+namespace {
+
+// Typed and stored text prints as it stands, braces included.
+QString literal(const QString& text)
+{
+    return PrintMarkup::literal(text);
+}
+
+} // namespace
 
 QString availabilityText(std::optional<int> weeks)
 {
@@ -29,12 +40,12 @@ QStringList printOrder(PrintDevice& device, const OrderFileContent& order, const
     print(QStringLiteral("{ftab:5}{widon}Vandrel bestelling:{widoff}{crlf}"));
     print(QStringLiteral("{hline:0}{crlf}"));
     print(QStringLiteral("{fname:Arial}{fatoff}"));
-    print(QStringLiteral("{ftab:5}{itaon}Referentie: {itaoff}{faton}") + order.reference + QStringLiteral("{fatoff}{crlf}"));
-    print(QStringLiteral("{ftab:5}{itaon}Leverdatum: {itaoff}{faton}") + order.deliveryDate + QStringLiteral("{fatoff}"));
+    print(QStringLiteral("{ftab:5}{itaon}Referentie: {itaoff}{faton}") + literal(order.reference) + QStringLiteral("{fatoff}{crlf}"));
+    print(QStringLiteral("{ftab:5}{itaon}Leverdatum: {itaoff}{faton}") + literal(order.deliveryDate) + QStringLiteral("{fatoff}"));
     print(QStringLiteral("{itaon} Goederen afhalen: {itaoff}{faton}") + (order.pickUp ? QStringLiteral("Ja") : QStringLiteral("Nee")) +
           QStringLiteral("{fatoff}{crlf}"));
     if (!order.pickUp)
-        print(QStringLiteral("{ftab:5}{itaon}Leveradres: {itaoff}{faton}{memo:50,2,") + order.address +
+        print(QStringLiteral("{ftab:5}{itaon}Leveradres: {itaoff}{faton}{memo:50,2,") + literal(order.address) +
               QStringLiteral("}{fatoff}{crlf}{crlf}"));
     print(QStringLiteral("{hline:0}"));
     print(QStringLiteral("{ftab:5}{itaon}Aant{ftab:9}Artnr{ftab:15}Omschrijving"));
@@ -59,7 +70,7 @@ QStringList printOrder(PrintDevice& device, const OrderFileContent& order, const
         print(QStringLiteral("{ftab:5}") + PrintPadLeft(device, QString::number(line.quantity), 3) +
               QStringLiteral("{ftab:9}") + QStringLiteral("%1").arg(line.articleNumber, 7, 10, QLatin1Char('0')) +
               QStringLiteral("{ftab:15}"));
-        print(QStringLiteral("{cndon}") + line.description);
+        print(QStringLiteral("{cndon}") + literal(line.description));
         if (const auto article = lookup ? lookup(line.articleNumber) : std::nullopt)
             print(QStringLiteral("{fatoff}{itaon}") + availabilityText(article->availability) + QStringLiteral("{itaoff}"));
         print(QStringLiteral("{cndoff}{pica}{faton}{ftab:63}"));

@@ -8,6 +8,7 @@
 #include "documents/quotationline.h"
 #include "printing/formatprint.h"
 #include "printing/printdevice.h"
+#include "printing/printmarkup.h"
 #include "printing/recordingprintdevice.h"
 
 #include <QLocale>
@@ -21,6 +22,12 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kNoValue = QStringLiteral("     ");
+
+// Typed and stored text prints as it stands, braces included.
+QString literal(const QString& text)
+{
+    return PrintMarkup::literal(text);
+}
 
 bool isNumeric(const QString& text)
 {
@@ -157,9 +164,9 @@ void printQuotation(const QuotationOutputSource& source, const QuotationPrintOpt
         formatPrint(indent + QStringLiteral("{widon}Offerte:{widoff}{crlf}"));
         formatPrint(QStringLiteral("{hline:0}{crlf}"));
         formatPrint(QStringLiteral("{fname:Arial}{fatoff}"));
-        formatPrint(indent + QStringLiteral("{itaon}Referentie: {itaoff}{faton}") + source.reference +
+        formatPrint(indent + QStringLiteral("{itaon}Referentie: {itaoff}{faton}") + literal(source.reference) +
                     QStringLiteral("{fatoff}{crlf}"));
-        formatPrint(indent + QStringLiteral("{itaon}Offertedatum: {itaoff}{faton}") + source.date +
+        formatPrint(indent + QStringLiteral("{itaon}Offertedatum: {itaoff}{faton}") + literal(source.date) +
                     QStringLiteral("{fatoff}{crlf}"));
         formatPrint(QStringLiteral("{hline:0}{crlf}"));
     } else {
@@ -185,35 +192,38 @@ void printQuotation(const QuotationOutputSource& source, const QuotationPrintOpt
                 formatPrint(QStringLiteral("{crlf}"));
             else
                 formatPrint(indent + QStringLiteral("{Memo:") + boxWidth(rightEdge - leftX) +
-                            QStringLiteral("tw,3,") + line.text + QStringLiteral("}{RestoreY}{RestoreX}"));
+                            QStringLiteral("tw,3,") + literal(line.text) + QStringLiteral("}{RestoreY}{RestoreX}"));
             return;
         case QuotationOutputLine::Shape::OneField:
         case QuotationOutputLine::Shape::TwoFields:
         case QuotationOutputLine::Shape::Full:
             break;
         }
-        formatPrint(indent + line.field1);
+        formatPrint(indent + literal(line.field1));
         moveRight(device.textWidthTwips(QStringLiteral("8888888")) - device.textWidthTwips(line.field1));
         if (line.shape == QuotationOutputLine::Shape::OneField) {
-            formatPrint(line.rest + QStringLiteral("{crlf}"));
+            formatPrint(literal(line.rest) + QStringLiteral("{crlf}"));
             return;
         }
         const QString codeColumn = QStringLiteral("8888888888");
         if (line.codeWritten) {
-            formatPrint(line.code);
+            formatPrint(literal(line.code));
             moveRight(device.textWidthTwips(codeColumn) - device.textWidthTwips(line.code));
         } else {
             moveRight(device.textWidthTwips(codeColumn));
         }
         if (line.shape == QuotationOutputLine::Shape::TwoFields) {
-            formatPrint(PrintPadLeft(device, line.rest, 7) + QStringLiteral("{crlf}"));
+            formatPrint(literal(PrintPadLeft(device, line.rest, 7)) + QStringLiteral("{crlf}"));
             return;
         }
         const QString value = PrintPadLeft(device, line.value, 7);
         const double room = rightEdge - device.positionTwips().x() - device.textWidthTwips(value);
-        formatPrint(QStringLiteral("{Memo:") + boxWidth(room) + QStringLiteral("tw,3,") +
-                    line.description + QStringLiteral("}"));
-        formatPrint(value + QStringLiteral("{RestoreY}"));
+        // A line without description still takes its line: an empty box would leave the
+        // position where it was, and the next line would print over this one.
+        const QString description = line.description.trimmed().isEmpty() ? QStringLiteral(" ") : line.description;
+        formatPrint(QStringLiteral("{Memo:") + boxWidth(room) + QStringLiteral("tw,3,") + literal(description) +
+                    QStringLiteral("}"));
+        formatPrint(literal(value) + QStringLiteral("{RestoreY}"));
     });
 }
 

@@ -71,22 +71,18 @@ QuotationPrintOptions QuotationPrintOptions::load()
 
 bool QuotationPrintOptions::save() const
 {
-    const QString file = settingsFileName();
-    const auto write = [&](const char* key, const QString& value) {
-        return PrivateProfile::writeString(kSection, QString::fromLatin1(key), value, file);
+    const auto entry = [](const char* key, const QString& value) {
+        return PrivateProfile::Entry{kSection, QString::fromLatin1(key), value};
     };
-    bool ok = write("LeftMargin", leftMargin);
-    ok = write("RightMargin", rightMargin) && ok;
-    ok = write("TopMargin", topMargin) && ok;
-    ok = write("BotMargin", botMargin) && ok;
-    ok = write("FirstPageTopMargin", firstPageTopMargin) && ok;
-    ok = write("PrintHeader", bit(printHeader)) && ok;
-    ok = write("PrintCodes", bit(printCodes)) && ok;
-    ok = write("PrintOfferte", bit(printOfferte)) && ok;
-    ok = write("PrintValues", bit(printValues)) && ok;
-    ok = write("ExportOptions", bit(exportOptions)) && ok;
-    ok = write("PrintEditor", printEditor ? QStringLiteral("TRUE") : QStringLiteral("FALSE")) && ok;
-    return ok;
+    // One write for the whole section: all keys or none.
+    return PrivateProfile::writeStrings(
+        {entry("LeftMargin", leftMargin), entry("RightMargin", rightMargin), entry("TopMargin", topMargin),
+         entry("BotMargin", botMargin), entry("FirstPageTopMargin", firstPageTopMargin),
+         entry("PrintHeader", bit(printHeader)), entry("PrintCodes", bit(printCodes)),
+         entry("PrintOfferte", bit(printOfferte)), entry("PrintValues", bit(printValues)),
+         entry("ExportOptions", bit(exportOptions)),
+         entry("PrintEditor", printEditor ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))},
+        settingsFileName());
 }
 
 } // namespace vandrel

@@ -6,6 +6,7 @@
 #include "app/core/privateprofile.h"
 #include "app/core/quickpak.h"
 #include "app/core/settings.h"
+#include "app/core/soundsave.h"
 #include "app/core/ui.h"
 #include "catalogdb/catalogopen.h"
 #include "catalogdb/catalogschema.h"
@@ -319,7 +320,8 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
 
     if (updateMode) {
         const QString last = endField.startsWith(QLatin1String("9999999")) ? endField.mid(7) : QString();
-        PrivateProfile::writeString(QStringLiteral("Updates"), QStringLiteral("LastProducts"), last, settingsFile_);
+        if (!PrivateProfile::writeString(QStringLiteral("Updates"), QStringLiteral("LastProducts"), last, settingsFile_))
+            msgBox(soundsave::failureMessage(settingsFile_, PrivateProfile::lastWriteError()), MsgIcon::Warning);
         programState().lastProducts = last;
     }
 

@@ -3,10 +3,10 @@
 #include "app/core/cp1252.h"
 #include "app/core/locations.h"
 #include "app/core/quickpak.h"
+#include "app/core/soundsave.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace vandrel {
 
@@ -98,11 +98,8 @@ CommSettings load()
 
 bool save(const CommSettings& settings)
 {
-    QSaveFile file(fileName());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(serialize(settings));
-    return file.commit();
+    // Beside the old file, checked, then renamed: a full disk keeps the old settings.
+    return soundsave::replaceFile(fileName(), serialize(settings)) == 0;
 }
 
 } // namespace commsettingsfile

@@ -2,6 +2,8 @@
 
 #include "app/core/privateprofile.h"
 #include "app/core/settings.h"
+#include "app/core/soundsave.h"
+#include "app/core/ui.h"
 
 #include <QUrl>
 
@@ -10,14 +12,16 @@ namespace {
 
 const QString section = QStringLiteral("Orbisnet");
 
-QString readOrCreate(const QString& key, const QString& fallback, const QString& file)
+// Reads a key; a missing one gets its default, written with the others in one write.
+QString readOrCreate(const QString& key, const QString& fallback, const QString& file,
+                     QList<PrivateProfile::Entry>& missingKeys)
 {
     // A marker no user types tells "missing" from "empty on purpose".
     static const QString missing = QStringLiteral("\x01missing\x01");
     const QString value = PrivateProfile::getString(section, key, missing, file);
     if (value != missing)
         return value;
-    PrivateProfile::writeString(section, key, fallback, file);
+    missingKeys.append(PrivateProfile::Entry{section, key, fallback});
     return fallback;
 }
 
@@ -33,16 +37,19 @@ HostValues HostValues::load(const QString& iniFile)
 {
     const QString file = iniFile.isEmpty() ? settingsFileName() : iniFile;
     HostValues v;
-    v.traceAddress = readOrCreate(QStringLiteral("TraceAddress"), v.traceAddress, file);
+    QList<PrivateProfile::Entry> missing;
+    v.traceAddress = readOrCreate(QStringLiteral("TraceAddress"), v.traceAddress, file, missing);
     bool ok = false;
-    const uint port = readOrCreate(QStringLiteral("HostPort"), QString::number(v.hostPort), file).toUInt(&ok);
+    const uint port = readOrCreate(QStringLiteral("HostPort"), QString::number(v.hostPort), file, missing).toUInt(&ok);
     if (ok && port > 0 && port < 65536)
         v.hostPort = quint16(port);
-    v.customerNumber = readOrCreate(QStringLiteral("CustomerNumber"), v.customerNumber, file);
-    v.userNumber = readOrCreate(QStringLiteral("UserNumber"), v.userNumber, file);
-    v.orderIntake = readOrCreate(QStringLiteral("OrderIntake"), v.orderIntake, file);
-    v.orderRestart = readOrCreate(QStringLiteral("OrderRestart"), v.orderRestart, file);
-    v.supportAddress = readOrCreate(QStringLiteral("SupportAddress"), v.supportAddress, file);
+    v.customerNumber = readOrCreate(QStringLiteral("CustomerNumber"), v.customerNumber, file, missing);
+    v.userNumber = readOrCreate(QStringLiteral("UserNumber"), v.userNumber, file, missing);
+    v.orderIntake = readOrCreate(QStringLiteral("OrderIntake"), v.orderIntake, file, missing);
+    v.orderRestart = readOrCreate(QStringLiteral("OrderRestart"), v.orderRestart, file, missing);
+    v.supportAddress = readOrCreate(QStringLiteral("SupportAddress"), v.supportAddress, file, missing);
+    if (!missing.isEmpty() && !PrivateProfile::writeStrings(missing, file))
+        msgBox(soundsave::failureMessage(file, PrivateProfile::lastWriteError()), MsgIcon::Warning);
     return v;
 }
 

@@ -5,6 +5,7 @@
 #include "documents/documentlinereader.h"
 #include "printing/formatprint.h"
 #include "printing/printdevice.h"
+#include "printing/printmarkup.h"
 
 namespace vandrel {
 
@@ -49,12 +50,12 @@ QStringList OrderReceipt::print(PrintDevice& device, const QByteArray& orderFile
         + QStringLiteral("{widoff}{crlf}"));
     out(QStringLiteral("{hline:0}{crlf}"));
     out(QStringLiteral("{fname:Arial}{fatoff}"));
-    out(QStringLiteral("{ftab:5}{itaon}Referentie: {itaoff}{faton}") + reference + QStringLiteral("{fatoff}{crlf}"));
-    out(QStringLiteral("{ftab:5}{itaon}Leverdatum: {itaoff}{faton}") + deliveryDate + QStringLiteral("{fatoff}"));
+    out(QStringLiteral("{ftab:5}{itaon}Referentie: {itaoff}{faton}") + PrintMarkup::literal(reference) + QStringLiteral("{fatoff}{crlf}"));
+    out(QStringLiteral("{ftab:5}{itaon}Leverdatum: {itaoff}{faton}") + PrintMarkup::literal(deliveryDate) + QStringLiteral("{fatoff}"));
     out(QStringLiteral("{itaon} Goederen afhalen: {itaoff}{faton}") + (pickUp ? QStringLiteral("Ja") : QStringLiteral("Nee"))
         + QStringLiteral("{fatoff}{crlf}"));
     if (!pickUp)
-        out(QStringLiteral("{ftab:5}{itaon}Leveradres: {itaoff}{faton}{memo:50,2,") + address.join(QStringLiteral("\r\n"))
+        out(QStringLiteral("{ftab:5}{itaon}Leveradres: {itaoff}{faton}{memo:50,2,") + PrintMarkup::literal(address.join(QStringLiteral("\r\n")))
             + QStringLiteral("}{fatoff}{crlf}{crlf}"));
     out(QStringLiteral("{hline:0}"));
     out(QStringLiteral("{ftab:5}{itaon}Aant{ftab:9}Artnr{ftab:15}Omschrijving{ftab:63}Verkoop{ftab:71}Inkoop{itaoff}{crlf}"));
@@ -74,9 +75,9 @@ QStringList OrderReceipt::print(PrintDevice& device, const QByteArray& orderFile
         saleTotal = saleTotal + sale;
         purchaseTotal = purchaseTotal + purchase;
 
-        out(QStringLiteral("{ftab:5}") + PrintPadLeft(device, quantity, 3) + QStringLiteral("{ftab:9}")
+        out(QStringLiteral("{ftab:5}") + PrintMarkup::literal(PrintPadLeft(device, quantity, 3)) + QStringLiteral("{ftab:9}")
             + QStringLiteral("%1").arg(article, 7, 10, QLatin1Char('0')) + QStringLiteral("{ftab:15}"));
-        out(QStringLiteral("{cndon}") + description);
+        out(QStringLiteral("{cndon}") + PrintMarkup::literal(description));
         if (const std::optional<int> weeks = availability ? availability(article) : std::nullopt) {
             if (*weeks > 1)
                 out(QStringLiteral("{fatoff}{itaon}   Levertijd ca. ") + QString::number(*weeks)

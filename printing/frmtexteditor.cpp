@@ -4,6 +4,7 @@
 #include "app/core/events.h"
 #include "app/core/helpers.h"
 #include "app/core/quickpak.h"
+#include "app/core/soundsave.h"
 #include "app/core/ui.h"
 #include "printing/frmrapport.h"
 #include "printing/previewcontrol.h"
@@ -404,24 +405,10 @@ void frmTextEditor::showNormalAt(const QRect& geometry)
 
 bool frmTextEditor::writeFile(const QString& fileName, const QByteArray& bytes, QString& error)
 {
-    using namespace quickpak;
-    FCreate(fileName);
-    if (DOSError()) {
-        error = ErrorMsg(WhichError());
-        return false;
-    }
-    int handle = 0;
-    FOpenAll(fileName, AccessReadWrite, ShareDenyWrite, handle);
-    if (DOSError() || handle == 0) {
-        error = ErrorMsg(WhichError());
-        return false;
-    }
-    FPut(handle, bytes);
-    const bool failed = DOSError();
-    const int code = WhichError();
-    FClose(handle);
-    if (failed) {
-        error = ErrorMsg(code);
+    // Beside the old file and renamed over it: a failed save keeps the old text.
+    const int code = soundsave::replaceFile(fileName, bytes);
+    if (code != 0) {
+        error = quickpak::ErrorMsg(code);
         return false;
     }
     return true;

@@ -201,6 +201,7 @@ PrintMarkup::Token PrintMarkup::command(const QString& command)
     } else if (startsWith(command, "{memo:", arg)) {
         token.op = Op::Memo;
         token.memo = parseMemo(arg);
+        token.memo.text = unescape(token.memo.text);
     } else {
         // "{header:" and every word in braces that matches nothing.
         token.op = Op::Ignored;
@@ -208,35 +209,83 @@ PrintMarkup::Token PrintMarkup::command(const QString& command)
     return token;
 }
 
+namespace {
+
+bool escapable(QChar c)
+{
+    return c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}');
+}
+
+// The first "}" at or after from that is not written as "\}".
+qsizetype findClose(const QString& markup, qsizetype from)
+{
+    for (qsizetype j = from; j < markup.size(); ++j) {
+        if (markup[j] == QLatin1Char('\\') && j + 1 < markup.size() && escapable(markup[j + 1]))
+            ++j;
+        else if (markup[j] == QLatin1Char('}'))
+            return j;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString PrintMarkup::literal(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (escapable(c))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+QString PrintMarkup::unescape(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\') && i + 1 < text.size() && escapable(text[i + 1]))
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
 QList<PrintMarkup::Token> PrintMarkup::parse(const QString& markup)
 {
     QList<Token> tokens;
-    qsizetype at = 0;
-    const auto addText = [&tokens](const QString& text) {
-        if (text.isEmpty())
+    const auto addText = [&tokens](QStringView source) {
+        if (source.isEmpty())
             return;
         Token t;
         t.op = Op::Text;
-        t.text = text;
-        t.source = text;
+        t.text = unescape(source);
+        t.source = source.toString();
         tokens.append(t);
     };
-    while (at < markup.size()) {
-        const qsizetype open = markup.indexOf(QLatin1Char('{'), at);
-        if (open < 0) {
-            addText(markup.mid(at));
-            break;
+    qsizetype at = 0;   // start of the pending text
+    qsizetype scan = at;
+    while (scan < markup.size()) {
+        const QChar c = markup[scan];
+        if (c == QLatin1Char('\\') && scan + 1 < markup.size() && escapable(markup[scan + 1])) {
+            scan += 2; // an escaped brace or backslash is text
+            continue;
         }
-        const qsizetype close = markup.indexOf(QLatin1Char('}'), open + 1);
-        if (close < 0) {
-            // An unclosed command is no command: the rest prints as it stands.
-            addText(markup.mid(at));
-            break;
+        if (c != QLatin1Char('{')) {
+            ++scan;
+            continue;
         }
-        addText(markup.mid(at, open - at));
-        tokens.append(command(markup.mid(open, close - open + 1)));
-        at = close + 1;
+        const qsizetype close = findClose(markup, scan + 1);
+        if (close < 0)
+            break; // an unclosed command is no command: the rest prints as it stands
+        addText(QStringView(markup).mid(at, scan - at));
+        tokens.append(command(markup.mid(scan, close - scan + 1)));
+        at = scan = close + 1;
     }
+    addText(QStringView(markup).mid(at));
     return tokens;
 }
 

@@ -48,8 +48,17 @@ public:
         Memo memo;
     };
 
+    // Text from the user, the catalog or a file as markup that prints it literally:
+    // "\", "{" and "}" get a "\" in front. Only these three pairs are escapes; a "\"
+    // before anything else prints as it stands, so markup without them reads as before.
+    static QString literal(QStringView text);
+    // The printed form of escaped text: "\{", "\}" and "\\" print the character after
+    // the "\".
+    static QString unescape(QStringView text);
+
     // Splits markup into pieces. A "{" without a "}" after it prints as text, with all
-    // that follows.
+    // that follows. An escaped brace never opens or closes a command; text pieces and a
+    // text box's text are unescaped.
     static QList<Token> parse(const QString& markup);
     // One command, braces included.
     static Token command(const QString& command);

@@ -1,8 +1,11 @@
 #include "printing/qtprintdevice.h"
 
 #include "app/core/printtarget.h"
+#include "app/core/quickpak.h"
+#include "app/core/soundsave.h"
 #include "app/core/ui.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -29,6 +32,16 @@ void QtPrintDevice::prepareJob() const
     // The paper and printer the user chose in the dialog survive the choice of target.
     const QPageLayout layout = printer_->pageLayout();
     pdfPath_ = printtarget::choose(*printer_, jobName_);
+    if (!pdfPath_.isEmpty()) {
+        // The printer writes a draft; only a whole one becomes the named file.
+        pdfDraft_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vandrel-XXXXXX.pdf"));
+        if (pdfDraft_->open()) {
+            pdfDraft_->close();
+            printer_->setOutputFileName(pdfDraft_->fileName());
+        } else {
+            pdfDraft_.reset(); // no room for a draft: the named file is written directly
+        }
+    }
     if (userSetup_) {
         if (pdfPath_.isEmpty() && !userPrinterName_.isEmpty())
             printer_->setPrinterName(userPrinterName_);
@@ -112,13 +125,43 @@ void QtPrintDevice::output(const PrintItem& item)
 void QtPrintDevice::finishJob()
 {
     const bool wrote = painter_.isActive();
-    if (wrote)
-        painter_.end();
+    const bool ended = wrote && painter_.end();
     prepared_ = false;
     lastPdf_ = pdfPath_;
-    if (wrote && !failed_ && !pdfPath_.isEmpty())
-        printtarget::tellPdfWritten(pdfPath_);
+    if (wrote && !failed_ && !pdfPath_.isEmpty()) {
+        const int error = storePdf(ended);
+        if (error == 0) {
+            printtarget::tellPdfWritten(pdfPath_);
+        } else {
+            lastPdf_.clear();
+            msgBox(soundsave::failureMessage(pdfPath_, error), MsgIcon::Critical);
+        }
+    }
+    pdfDraft_.reset();
     failed_ = false;
+}
+
+int QtPrintDevice::storePdf(bool ended)
+{
+    namespace fe = quickpak::fileerror;
+    QByteArray pdf;
+    if (pdfDraft_) {
+        QFile draft(pdfDraft_->fileName());
+        if (draft.open(QIODevice::ReadOnly))
+            pdf = draft.readAll();
+    } else {
+        QFile direct(pdfPath_);
+        if (direct.open(QIODevice::ReadOnly))
+            pdf = direct.readAll();
+    }
+    // A printer that could not write all of it leaves a file without its trailer.
+    const bool whole = ended && pdf.startsWith("%PDF-") && pdf.trimmed().endsWith("%%EOF");
+    if (!whole) {
+        if (!pdfDraft_)
+            QFile::remove(pdfPath_);
+        return fe::DiskFull;
+    }
+    return pdfDraft_ ? soundsave::replaceFile(pdfPath_, pdf) : fe::None;
 }
 
 void QtPrintDevice::abortJob()
@@ -127,8 +170,9 @@ void QtPrintDevice::abortJob()
         printer_->abort();
         painter_.end();
     }
-    if (!pdfPath_.isEmpty())
+    if (!pdfPath_.isEmpty() && !pdfDraft_)
         QFile::remove(pdfPath_);
+    pdfDraft_.reset();
     prepared_ = false;
     lastPdf_.clear();
     failed_ = false;

@@ -3,6 +3,7 @@
 #include "printing/printdevice.h"
 
 #include <QPainter>
+#include <QTemporaryFile>
 
 #include <memory>
 
@@ -12,7 +13,8 @@ class QWidget;
 namespace vandrel {
 
 // The system printer: the default printer, or, when there is none or $VANDREL_PRINT_DIR
-// is set, one PDF file per job (the user is told its name when the job ends).
+// is set, one PDF file per job (the user is told its name when the job ends; a PDF that
+// could not be written whole is no file, and the user is told why).
 class QtPrintDevice final : public PrintDevice {
 public:
     QtPrintDevice();
@@ -44,12 +46,16 @@ protected:
 
 private:
     void prepareJob() const;
+    // Puts the finished draft, when it is whole, in the named PDF file. 0 or a file
+    // error number.
+    int storePdf(bool ended);
 
     std::unique_ptr<QPrinter> printer_;
     QPainter painter_;
     QString jobName_ = QStringLiteral("Vandrel Catalogus");
     mutable bool prepared_ = false;
     mutable QString pdfPath_;
+    mutable std::unique_ptr<QTemporaryFile> pdfDraft_;
     QString lastPdf_;
     bool failed_ = false;
     bool userSetup_ = false;

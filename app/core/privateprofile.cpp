@@ -1,9 +1,10 @@
 #include "app/core/privateprofile.h"
 
 #include "app/core/cp1252.h"
+#include "app/core/quickpak.h"
+#include "app/core/soundsave.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <optional>
 #include <vector>
@@ -133,12 +134,11 @@ QString PrivateProfile::getString(const QString& section, const QString& key,
     return value.left(maxChars);
 }
 
-bool PrivateProfile::writeString(const QString& section, const QString& key,
-                                 const QString& value, const QString& fileName)
+namespace {
+
+// Puts one key into the lines, as the platform's write does.
+void applyEntry(std::vector<Line>& lines, const QString& section, const QString& key, const QString& value)
 {
-    bool exists = false;
-    const QByteArray original = readAll(fileName, &exists);
-    std::vector<Line> lines = splitLines(original);
     const QByteArray entry = cp1252::fromUnicode(key.trimmed()) + '=' + cp1252::fromUnicode(value);
     const SectionRange range = findSection(lines, section);
 
@@ -150,35 +150,70 @@ bool PrivateProfile::writeString(const QString& section, const QString& key,
         }
         lines.push_back({'[' + cp1252::fromUnicode(section.trimmed()) + ']', "\r\n"});
         lines.push_back({entry, "\r\n"});
-    } else {
-        const qsizetype k = findKey(lines, range.header + 1, range.end, key);
-        if (k >= 0) {
-            if (lines[k].text == entry)
-                return true;
-            lines[k].text = entry;
-            if (lines[k].ending.isEmpty())
-                lines[k].ending = "\r\n";
-        } else {
-            // After the last non-blank line of the section, so trailing empty lines
-            // keep separating it from the next section.
-            qsizetype at = range.end;
-            while (at > range.header + 1 && trimmed(lines[at - 1].text).isEmpty())
-                --at;
-            if (lines[at - 1].ending.isEmpty())
-                lines[at - 1].ending = "\r\n";
-            lines.insert(lines.begin() + at, Line{entry, "\r\n"});
-        }
+        return;
     }
+    const qsizetype k = findKey(lines, range.header + 1, range.end, key);
+    if (k >= 0) {
+        lines[k].text = entry;
+        if (lines[k].ending.isEmpty())
+            lines[k].ending = "\r\n";
+        return;
+    }
+    // After the last non-blank line of the section, so trailing empty lines keep
+    // separating it from the next section.
+    qsizetype at = range.end;
+    while (at > range.header + 1 && trimmed(lines[at - 1].text).isEmpty())
+        --at;
+    if (lines[at - 1].ending.isEmpty())
+        lines[at - 1].ending = "\r\n";
+    lines.insert(lines.begin() + at, Line{entry, "\r\n"});
+}
 
+int lastError = 0;
+
+} // namespace
+
+bool PrivateProfile::writeString(const QString& section, const QString& key,
+                                 const QString& value, const QString& fileName)
+{
+    return writeStrings({{section, key, value}}, fileName);
+}
+
+bool PrivateProfile::writeStrings(const QList<Entry>& entries, const QString& fileName)
+{
+    lastError = 0;
+    QFile f(fileName);
+    QByteArray original;
+    if (f.exists()) {
+        // A file that is there but cannot be read is never replaced by the few keys of
+        // this write.
+        if (!f.open(QIODevice::ReadOnly)) {
+            lastError = quickpak::fileerror::PathFileAccessError;
+            return false;
+        }
+        original = f.readAll();
+        if (f.error() != QFileDevice::NoError) {
+            lastError = quickpak::fileerror::DeviceIoError;
+            return false;
+        }
+        f.close();
+    }
+    std::vector<Line> lines = splitLines(original);
+    for (const Entry& e : entries)
+        applyEntry(lines, e.section, e.key, e.value);
     QByteArray out;
-    out.reserve(original.size() + entry.size() + section.size() + 8);
+    out.reserve(original.size() + 64);
     for (const Line& l : lines)
         out += l.text + l.ending;
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(out);
-    return f.commit();
+    if (out == original)
+        return true; // nothing changed: nothing to write
+    lastError = soundsave::replaceFile(fileName, out);
+    return lastError == 0;
+}
+
+int PrivateProfile::lastWriteError()
+{
+    return lastError;
 }
 
 } // namespace vandrel

@@ -5,6 +5,8 @@
 #include "app/core/helpers.h"
 #include "app/core/locations.h"
 #include "app/core/privateprofile.h"
+#include "app/core/soundsave.h"
+#include "app/core/ui.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,12 +65,6 @@ double readNumber(const QString& section, const QString& key, const QString& def
     return Val(read(section, key, defaultValue));
 }
 
-// False when the file could not be written; the callers tell the user.
-bool write(const QString& section, const QString& key, const QString& value)
-{
-    return PrivateProfile::writeString(section, key, value, settingsFileName());
-}
-
 } // namespace
 
 bool LoadSettings(SettingsWindow* window)
@@ -122,57 +118,74 @@ bool LoadSettings(SettingsWindow* window)
     return true;
 }
 
-bool SaveSettings(SettingsWindow* window)
+bool SaveSettings(SettingsWindow* window, SettingsWriteFailure onFailure)
 {
     AppTitle::Scope title(QStringLiteral("SaveSettings"));
     WaitCursor hourglass;
-    bool ok = true;
+    // One write of the file for all keys: a full disk costs one message, never half a
+    // section.
+    QList<PrivateProfile::Entry> entries;
     if (window) {
         const QString settings = QStringLiteral("Settings");
         const ColumnLayouts& c = columnLayouts();
-        ok &= write(settings, QStringLiteral("ViewColumnLayout"), c.viewColumnLayout);
-        ok &= write(settings, QStringLiteral("ViewColumnSizes"), c.viewColumnSizes);
-        ok &= write(settings, QStringLiteral("DetailColumnLayout"), c.detailColumnLayout);
-        ok &= write(settings, QStringLiteral("DetailColumnSizes"), c.detailColumnSizes);
+        entries.append(PrivateProfile::Entry{settings, QStringLiteral("ViewColumnLayout"), c.viewColumnLayout});
+        entries.append(PrivateProfile::Entry{settings, QStringLiteral("ViewColumnSizes"), c.viewColumnSizes});
+        entries.append(PrivateProfile::Entry{settings, QStringLiteral("DetailColumnLayout"), c.detailColumnLayout});
+        entries.append(PrivateProfile::Entry{settings, QStringLiteral("DetailColumnSizes"), c.detailColumnSizes});
         const bool visible = window->restoreColumnEntryVisible();
         windowSettings().showRestoreCol = visible ? QStringLiteral("J") : QStringLiteral("N");
-        ok &= write(settings, QStringLiteral("ShowRestoreCol"), windowSettings().showRestoreCol);
-        ok &= write(settings, QStringLiteral("HorizontalBar"), formatTwips(window->horizontalBarTop()));
-        ok &= write(settings, QStringLiteral("VerticalBar"), formatTwips(window->verticalBarLeft()));
+        entries.append(PrivateProfile::Entry{settings, QStringLiteral("ShowRestoreCol"), windowSettings().showRestoreCol});
+        entries.append(PrivateProfile::Entry{settings, QStringLiteral("HorizontalBar"), formatTwips(window->horizontalBarTop())});
+        entries.append(PrivateProfile::Entry{settings, QStringLiteral("VerticalBar"), formatTwips(window->verticalBarLeft())});
         if (window->isNormalState()) {
-            ok &= write(settings, QStringLiteral("MainTop"), formatTwips(window->windowTop()));
-            ok &= write(settings, QStringLiteral("MainLeft"), formatTwips(window->windowLeft()));
-            ok &= write(settings, QStringLiteral("MainHeight"), formatTwips(window->windowHeight()));
-            ok &= write(settings, QStringLiteral("MainWidth"), formatTwips(window->windowWidth()));
+            entries.append(PrivateProfile::Entry{settings, QStringLiteral("MainTop"), formatTwips(window->windowTop())});
+            entries.append(PrivateProfile::Entry{settings, QStringLiteral("MainLeft"), formatTwips(window->windowLeft())});
+            entries.append(PrivateProfile::Entry{settings, QStringLiteral("MainHeight"), formatTwips(window->windowHeight())});
+            entries.append(PrivateProfile::Entry{settings, QStringLiteral("MainWidth"), formatTwips(window->windowWidth())});
         }
     } else {
         const ProgramState& s = programState();
         const QString pathNames = QStringLiteral("PathNames");
-        ok &= write(pathNames, QStringLiteral("ProductFile"), s.productFile);
-        ok &= write(pathNames, QStringLiteral("DigitalFile"), s.digitalFile);
-        ok &= write(pathNames, QStringLiteral("HelpFile"), s.helpFile);
-        ok &= write(pathNames, QStringLiteral("IndexFile"), s.indexFile);
+        entries.append(PrivateProfile::Entry{pathNames, QStringLiteral("ProductFile"), s.productFile});
+        entries.append(PrivateProfile::Entry{pathNames, QStringLiteral("DigitalFile"), s.digitalFile});
+        entries.append(PrivateProfile::Entry{pathNames, QStringLiteral("HelpFile"), s.helpFile});
+        entries.append(PrivateProfile::Entry{pathNames, QStringLiteral("IndexFile"), s.indexFile});
         const QString updates = QStringLiteral("Updates");
-        ok &= write(updates, QStringLiteral("LastProducts"), s.lastProducts);
-        ok &= write(updates, QStringLiteral("LastDigitals"), s.lastDigitals);
-        ok &= write(updates, QStringLiteral("LastStocks"), s.lastStocks);
+        entries.append(PrivateProfile::Entry{updates, QStringLiteral("LastProducts"), s.lastProducts});
+        entries.append(PrivateProfile::Entry{updates, QStringLiteral("LastDigitals"), s.lastDigitals});
+        entries.append(PrivateProfile::Entry{updates, QStringLiteral("LastStocks"), s.lastStocks});
     }
+    const bool ok = PrivateProfile::writeStrings(entries, settingsFileName());
+    if (!ok && onFailure == SettingsWriteFailure::Tell)
+        tellSettingsWriteFailed();
     return ok;
+}
+
+void tellSettingsWriteFailed()
+{
+    msgBox(soundsave::failureMessage(settingsFileName(), PrivateProfile::lastWriteError()), MsgIcon::Warning);
 }
 
 bool appendIsamBlock()
 {
+    QByteArray content;
     QFile f(settingsFileName());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray block = " \r\n"
-                             "[ISAM]\r\n"
-                             "PageTimeout = 50\r\n"
-                             "MaxBufferSize = 512\r\n"
-                             "LockRetry = 200\r\n"
-                             "CommitLockRetry = 200\r\n"
-                             "ReadAheadPages = 32\r\n";
-    return f.write(block) == block.size();
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        content = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return false;
+        f.close();
+    }
+    content += " \r\n"
+               "[ISAM]\r\n"
+               "PageTimeout = 50\r\n"
+               "MaxBufferSize = 512\r\n"
+               "LockRetry = 200\r\n"
+               "CommitLockRetry = 200\r\n"
+               "ReadAheadPages = 32\r\n";
+    return soundsave::replaceFile(settingsFileName(), content) == 0;
 }
 
 } // namespace vandrel

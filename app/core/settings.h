@@ -76,8 +76,13 @@ QString settingsFileName();
 bool LoadSettings(SettingsWindow* applyTo = nullptr);
 // With a window: writes the Settings section from the layouts and the window (the four
 // window keys only in its normal state). Without: writes PathNames and Updates.
-// False when the settings file could not be written (the layout message needs to know).
-bool SaveSettings(SettingsWindow* window = nullptr);
+// False when the settings file could not be written; the old file then stays as it was
+// and, unless the caller tells it in words of its own, the user is told why.
+enum class SettingsWriteFailure { Tell, CallerTells };
+bool SaveSettings(SettingsWindow* window = nullptr,
+                  SettingsWriteFailure onFailure = SettingsWriteFailure::Tell);
+// "Fout tijdens opslaan ...VANDREL4.INI: <reason>" for the last failed write of it.
+void tellSettingsWriteFailed();
 
 // Appends the database engine's tuning block to the settings file, once, at first start.
 bool appendIsamBlock();

@@ -1,4 +1,5 @@
 // Any bytes as markup: the parser must end, and its pieces must give the markup back.
+// The same bytes as typed text made literal: one text piece that prints them exactly.
 #include "printing/printmarkup.h"
 
 #include <cstdint>
@@ -16,5 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (rebuilt != markup)
         std::abort();
+    if (!markup.isEmpty()) {
+        const auto literal = PrintMarkup::parse(PrintMarkup::literal(markup));
+        if (literal.size() != 1 || literal[0].op != PrintMarkup::Op::Text || literal[0].text != markup)
+            std::abort();
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/apptitle.h"
 #include "app/core/privateprofile.h"
+#include "scriptedui.h"
 #include "testdir.h"
 
 #include <QDir>
@@ -160,8 +161,13 @@ TEST_F(SettingsTest, SaveReportsAFileThatCannotBeWritten)
     // A folder where the file should be: no write can succeed.
     ASSERT_TRUE(QDir().mkpath(settingsFileName()));
     FakeWindow w;
+    test::ScriptedUi ui;
+    ui.expectMessage(MsgAnswer::Ok);
+    ui.expectMessage(MsgAnswer::Ok);
     EXPECT_FALSE(SaveSettings(&w));
     EXPECT_FALSE(SaveSettings());
+    ASSERT_EQ(ui.messages().size(), 2);
+    EXPECT_TRUE(ui.messages()[0].text.startsWith("Fout tijdens opslaan " + QDir::toNativeSeparators(settingsFileName())));
     QDir().rmdir(settingsFileName());
     EXPECT_TRUE(SaveSettings(&w));
 }

@@ -67,10 +67,11 @@ TEST(ListOutput, PrintedListHeaderRowsAndFooters)
     const QStringList m = printList(device, list);
     ASSERT_GE(m.size(), 3);
     EXPECT_EQ(m[0], "{FName:Arial}{FatOff}{ItaOff}{FSize:10}");
-    // The header: the search text's "}" ends the query box early, as the markup reads it.
+    // The header: the search text prints as typed, its "}" inside the query box.
     EXPECT_TRUE(m[1].startsWith("{FName:Arial}{FTab:5}{WidOn}Vandrel Artikeloverzicht{WidOff}{CrLf}{CrLf}"
-                                "{FSize:12}{hline:0}{FTab:5}{FatOn}Query: {FatOff}{ItaOn}{FSize:10}{Memo:65,3,knie}22}"))
+                                "{FSize:12}{hline:0}{FTab:5}{FatOn}Query: {FatOff}{ItaOn}{FSize:10}{Memo:65,3,knie\\}22}"))
         << m[1].toStdString();
+    EXPECT_TRUE(device.texts().contains("knie}22"));
     EXPECT_TRUE(m[1].contains("{UnlOn}ArtikelNr"));
     // T = 8 + 2 + 7 + 2 = 19 digits fit many times: the size is a multiple of 10 above 10.
     const QRegularExpression sizeCommand("\\{FSize:(\\d+)\\}\\{FatOn\\}");

@@ -5,6 +5,7 @@
 #include "app/core/sharedstate.h"
 #include "browser/articleclipboard.h"
 #include "browser/articlegrid.h"
+#include "browser/datacontrol.h"
 #include "browser/recordsetmodel.h"
 #include "documents/orderlinesmodel.h"
 
@@ -39,6 +40,18 @@ void selectInOrder(QTableView* grid, const QList<int>& rows)
 } // namespace
 
 class ArticleClipboardTest : public DocumentsFixture {};
+
+TEST_F(ArticleClipboardTest, CopiedAmountsAreWrittenWithoutGroupingThousands)
+{
+    FrmArtinfo& m = start();
+    ASSERT_TRUE(databaseHandles().catalog->execute(
+        "UPDATE Products SET BrutoPrijs = 1234.5, NettoPrijs = 98765.25 WHERE ArtikelNr = 2000001"));
+    m.data3()->refresh();
+    ArticleGrid* list = m.table3();
+    selectInOrder(list, {rowOfArticle(list, 2000001)});
+    m.mnuT_Click(4);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "1\t2000001\tIJzerzaag 300 mm\t1234,5\t1\t98765,25\r\n");
+}
 
 TEST_F(ArticleClipboardTest, CopiedInTheListPastedIntoAnOrder)
 {

@@ -132,3 +132,22 @@ TEST(OrderPrint, AvailabilityTexts)
     EXPECT_EQ(availabilityText(-2), "   Standaard voorradig");
     EXPECT_EQ(availabilityText(std::nullopt), "   Standaard voorradig");
 }
+
+TEST(OrderPrint, TypedBracesAndBackslashesPrintLiterally)
+{
+    OrderFileContent order = sampleOrder(false);
+    order.reference = "Project {ff} Noord";
+    order.deliveryDate = "z.s.m. }";
+    order.address = "Straat {1}\r\n{eod} \\ Ergens";
+    order.lines[0].description = "Kraan {eod} rest";
+    order.lines[1].description = "{";
+    RecordingPrintDevice device;
+    printOrder(device, order, lookup);
+    EXPECT_EQ(device.pageCount(), 1);
+    EXPECT_EQ(device.jobsEnded(), 1); // one job, ended by the printout itself
+    const QStringList texts = device.texts();
+    for (const char* typed : {"Project {ff} Noord", "z.s.m. }", "Straat {1}", "{eod} \\ Ergens", "Kraan {eod} rest", "{"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(typed))) << typed << "\n" << texts.join('|').toStdString();
+    // The article lines still follow one another below the header.
+    EXPECT_TRUE(texts.contains("0001003"));
+}

@@ -298,3 +298,39 @@ TEST(QuotationOutput, LongQuotationsRunOntoNewPagesAtTheBottomMargin)
             EXPECT_LT(item.pos.y(), bottom);
     }
 }
+
+TEST(QuotationOutput, TypedBracesPrintLiterallyAndAnEmptyDescriptionKeepsItsLine)
+{
+    Fixture f;
+    QuotationPrintOptions options;
+    options.printHeader = true;
+    f.source.reference = QStringLiteral("Project {ff} Noord");
+    f.source.date = QStringLiteral("{eod}");
+    f.source.lines = {QStringLiteral("Tekst } met {crlf} en \\ erin"),
+                      QStringLiteral("2\t{ff}\t20,00\tKraan {eod} rest"),
+                      QStringLiteral("1\t0000002\t5,00\t"),
+                      QStringLiteral("1\t0000003\t7,00\tNa de lege"),
+                      QStringLiteral("{\tSubtot:\t32,00\t }")};
+    PrintRun run;
+    run.run(f.source, options);
+    EXPECT_EQ(run.device.pageCount(), 1);
+    EXPECT_EQ(run.device.jobsEnded(), 1); // only the end of the run
+    const QStringList texts = run.device.texts();
+    for (const char* typed : {"Project {ff} Noord", "{eod}", "Tekst } met {crlf} en \\ erin", "{ff}",
+                              "Kraan {eod} rest", "{"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(typed))) << typed << "\n" << texts.join('|').toStdString();
+
+    // The line after the one without description starts a line lower, not on top of it.
+    const QList<PrintItem> items = run.device.items(PrintItem::Kind::Text);
+    const auto yOf = [&](const QString& text) {
+        for (const PrintItem& i : items)
+            if (i.text == text)
+                return i.pos.y();
+        ADD_FAILURE() << text.toStdString();
+        return -1.0;
+    };
+    const double empty = yOf(QStringLiteral("0000002"));
+    const double next = yOf(QStringLiteral("0000003"));
+    RecordingPrintDevice body; // 10-point Arial
+    EXPECT_NEAR(next - empty, body.lineHeightTwips(), 1);
+}

@@ -4,6 +4,7 @@
 #include "app/core/privateprofile.h"
 #include "app/core/quickpak.h"
 #include "app/core/settings.h"
+#include "app/core/soundsave.h"
 
 #include <QFile>
 
@@ -107,6 +108,32 @@ TEST(HostValuesSection, FirstUseWritesTheDefaultsAndKeepsChangedValues)
         EXPECT_NE(PrivateProfile::getString("Orbisnet", key, "-", ini), "-") << key;
     EXPECT_EQ(PrivateProfile::getString("Orbisnet", "HostPort", "-", ini), "6000");
     EXPECT_EQ(v.webHost(), "www.orbisnet.nl");
+}
+
+TEST(HostValuesSection, AFullDiskAtStartUpKeepsTheSettingsFileWhole)
+{
+    TestDir dir;
+    const QString ini = settingsFileName();
+    QByteArray before = "[PathNames]\r\nProductFile=C:\\VANDREL\\\r\n\r\n[Updates]\r\nLastProducts=20261201\r\n";
+    before += QByteArray(853 - before.size() - 2, ';') + "\r\n";
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(before);
+    f.close();
+
+    ScriptedUi ui;
+    ui.expectMessage(MsgAnswer::Ok);
+    HostValues v;
+    {
+        soundsave::ScopedDiskFull full(28);
+        v = HostValues::load(); // every key of the section is missing: one write, one message
+    }
+    EXPECT_EQ(v.hostPort, HostValues().hostPort); // the defaults are used all the same
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages()[0].text.startsWith("Fout tijdens opslaan ")) << ui.messages()[0].text.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(f.size(), 853);
 }
 
 } // namespace

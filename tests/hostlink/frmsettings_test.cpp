@@ -3,10 +3,12 @@
 
 #include "app/core/settings.h"
 #include "app/core/privateprofile.h"
+#include "app/core/soundsave.h"
 #include "hostlink/frmsettings.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -148,6 +150,36 @@ TEST_F(FrmSettingsTest, InternetSettingsAreSavedAndTheUserNumberFollows)
     EXPECT_EQ(again.PrmCommpoort()->currentText(), ">>VIA INTERNET<<");
     EXPECT_EQ(again.PrmToegangscode()->text(), "7654321");
     EXPECT_EQ(again.PrmPrivecode()->text(), "geheim");
+}
+
+TEST_F(FrmSettingsTest, AFullDiskKeepsTheSavedSettingsAndSaysSo)
+{
+    CommSettings old;
+    old.setModemName(">>VIA INTERNET<<");
+    old.setAccessCode("1111111");
+    old.setPrivateCode("oud");
+    old.setFileTransfer("OBxfer");
+    ASSERT_TRUE(commsettingsfile::save(old));
+    QFile file(commsettingsfile::fileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    FrmSettings w(nullptr, services());
+    w.show();
+    choose(w, ">>VIA INTERNET<<");
+    fill(w, "", "7654321", "geheim");
+    ui.expectMessage(MsgAnswer::Ok);
+    {
+        soundsave::ScopedDiskFull full(10);
+        QTest::mouseClick(child<QPushButton>(w, "cmdOK"), Qt::LeftButton);
+    }
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages()[0].text.startsWith("De communicatie-instellingen kunnen niet worden opgeslagen"));
+    EXPECT_TRUE(w.isVisible()); // the user can try again
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(commsettingsfile::load().accessCode().trimmed(), "1111111");
 }
 
 TEST_F(FrmSettingsTest, ModemSettingsAreSavedAfterTheLineOpens)

@@ -279,6 +279,21 @@ TEST(OrderReceipt, MarkupOfTheOrderFile)
     EXPECT_TRUE(device.texts().contains("Referentie: "));
 }
 
+TEST(OrderReceipt, TextOfTheOrderFilePrintsLiterally)
+{
+    const QByteArray order = "Project {ff} Noord\r\nz.s.m. }\r\nStraat {1}\r\n{eod} \\ Ergens\r\nFalse"
+                             "\r\n2\r\n1000010\r\nKraan {eod} rest\r\n7,50\r\n5,10\r\n{\r\n9999999\r\n}\r\n1,00\r\n1,00\r\x1a";
+    RecordingPrintDevice device;
+    OrderReceipt::print(device, order, {}, QDate(2026, 12, 11), QLocale(QLocale::Dutch, QLocale::Netherlands));
+    EXPECT_EQ(device.pageCount(), 1);
+    EXPECT_EQ(device.jobsEnded(), 1);
+    const QStringList texts = device.texts();
+    for (const char* typed : {"Project {ff} Noord", "z.s.m. }", "Straat {1}", "{eod} \\ Ergens", "Kraan {eod} rest", "}"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(typed))) << typed << "\n" << texts.join('|').toStdString();
+    // The quantity "{" of the second line is text, padded in front.
+    EXPECT_EQ(texts.filter(QRegularExpression("^ *\\{$")).size(), 1) << texts.join('|').toStdString();
+}
+
 // ---------------------------------------------------------------------------------------
 // Catalog update
 // ---------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "printing/formatprint.h"
+#include "printing/printmarkup.h"
 #include "printing/recordingprintdevice.h"
 
 #include <QDate>
@@ -68,6 +69,33 @@ TEST_F(FormatPrintTest, ClosingBracesUnknownCommandsAndUnclosedCommandsAsText)
     EXPECT_DOUBLE_EQ(texts[1].pos.x(), 0);
     EXPECT_DOUBLE_EQ(texts[1].pos.y(), dev.lineHeightTwips());
     EXPECT_DOUBLE_EQ(dev.fontSize(), 10);
+}
+
+TEST_F(FormatPrintTest, EscapedTextPrintsLiterallyOnTheLineAndInATextBox)
+{
+    // Commands, a lone brace on either side and backslashes, as typed.
+    const QStringList typed = {"Project {ff} Noord", "Kraan {eod} rest", "}", "{", "a\\b\\", "\\{crlf\\}",
+                               "{memo:5,1,x}"};
+    for (const QString& text : typed) {
+        RecordingPrintDevice d;
+        FormatPrint(d, QStringLiteral("{fname:Arial}") + PrintMarkup::literal(text) + QStringLiteral("{crlf}na"));
+        EXPECT_EQ(d.texts(), (QStringList{text, "na"})) << text.toStdString();
+        EXPECT_EQ(d.pageCount(), 1);
+        EXPECT_EQ(d.jobsEnded(), 0);
+        EXPECT_EQ(d.items(Kind::Text)[1].pos.y(), d.lineHeightTwips()) << text.toStdString();
+
+        // In a box the text neither closes it early nor loses its braces.
+        RecordingPrintDevice box;
+        FormatPrint(box, QStringLiteral("{fname:Courier New}{memo:60,2,") + PrintMarkup::literal(text) +
+                             QStringLiteral("}na"));
+        EXPECT_EQ(box.texts(), (QStringList{text, "na"})) << text.toStdString();
+        EXPECT_EQ(box.pageCount(), 1);
+        EXPECT_EQ(box.jobsEnded(), 0);
+    }
+    // Markup without escapes reads as it always did: a backslash before anything else
+    // is text.
+    FormatPrint(QStringLiteral("C:\\Vandrel\\x{crlf}"));
+    EXPECT_EQ(dev.texts(), (QStringList{"C:\\Vandrel\\x"}));
 }
 
 TEST_F(FormatPrintTest, MovesInWholeMillimetresAndToTheEdges)

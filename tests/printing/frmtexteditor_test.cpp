@@ -5,6 +5,7 @@
 #include "printing/rtfreader.h"
 
 #include "app/core/helpers.h"
+#include "app/core/soundsave.h"
 
 #include "scriptedui.h"
 #include "testdir.h"
@@ -193,6 +194,43 @@ TEST_F(TextEditor, SaveOffersTheTagAndWritesRtf)
     c.setPosition(13);
     EXPECT_FALSE(c.charFormat().fontItalic());
     EXPECT_TRUE(ui_.messages().isEmpty());
+}
+
+TEST_F(TextEditor, SaveOnAFullDiskKeepsTheOldFileAndTheChanges)
+{
+    const QString target = dir_.file("brief.rtf");
+    setText("eerste versie");
+    ui_.expectFile(target);
+    editor_->mnuFileSave();
+    const QByteArray before = readFile(target);
+    ASSERT_TRUE(before.startsWith("{\\rtf"));
+
+    setText("tweede versie, veel langer dan de eerste");
+    text().document()->setModified(true);
+    ui_.expectFile(target);
+    ui_.expectMessage(MsgAnswer::Ok);
+    {
+        soundsave::ScopedDiskFull full(40);
+        editor_->mnuFileSave();
+    }
+    ASSERT_EQ(ui_.messages().size(), 1);
+    EXPECT_EQ(ui_.messages()[0].text, "Het bestand " + target + " kan niet worden opgeslagen: De schijf is vol");
+    EXPECT_EQ(readFile(target), before);
+    EXPECT_TRUE(text().document()->isModified()); // nothing is called saved
+
+    // The quotation's own copy, Offerte.rtf, on a full disk: the old one stays too.
+    editor_->WriteText("{\\rtf1 oud}");
+    editor_->WriteText("");
+    const QByteArray offerte = readFile(dir_.file("Offerte.rtf"));
+    ui_.expectMessage(MsgAnswer::Ok);
+    {
+        soundsave::ScopedDiskFull full(0);
+        editor_->WriteText("{\\rtf1 nieuw}");
+        editor_->WriteText("");
+    }
+    EXPECT_TRUE(ui_.messages().last().text.startsWith("Het bestand Offerte.rtf kan niet worden geschreven: De schijf is vol"));
+    EXPECT_EQ(readFile(dir_.file("Offerte.rtf")), offerte);
+    EXPECT_EQ(text().toPlainText(), "nieuw"); // shown all the same
 }
 
 TEST_F(TextEditor, SavedFileOpensInLibreOffice)

@@ -1,3 +1,4 @@
+#include "app/core/soundsave.h"
 #include "printing/formatprint.h"
 #include "printing/printhelpers.h"
 #include "printing/qtprintdevice.h"
@@ -221,6 +222,46 @@ TEST(PrintDeviceTest, QtPrinterWritesOnePdfPerJobWhenAPrintFolderIsSet)
         FormatPrint(dev, QStringLiteral("Lijst{eod}"));
         EXPECT_TRUE(QFileInfo(dev.lastPdfPath()).fileName().startsWith(QStringLiteral("Lijst")))
             << dev.lastPdfPath().toStdString();
+    }
+    if (previous.isNull())
+        qunsetenv("VANDREL_PRINT_DIR");
+    else
+        qputenv("VANDREL_PRINT_DIR", previous);
+}
+
+TEST(PrintDeviceTest, APdfThatCannotBeWrittenWholeIsNoFileAndTheUserIsToldWhy)
+{
+    test::TestDir dir;
+    const QByteArray previous = qgetenv("VANDREL_PRINT_DIR");
+    qputenv("VANDREL_PRINT_DIR", dir.path().toLocal8Bit());
+    test::ScriptedUi ui;
+    {
+        QtPrintDevice dev;
+        dev.setJobName(QStringLiteral("Bestelling"));
+        ui.expectMessage(MsgAnswer::Ok);
+        {
+            soundsave::ScopedDiskFull full(4096);
+            FormatPrint(dev, QStringLiteral("{fname:Arial}Bestelling 42{ff}Tweede blad{eod}"));
+        }
+        ASSERT_EQ(ui.messages().size(), 1);
+        EXPECT_TRUE(ui.messages()[0].text.startsWith("Fout tijdens opslaan ")) << ui.messages()[0].text.toStdString();
+        EXPECT_TRUE(ui.messages()[0].text.endsWith("De schijf is vol"));
+        EXPECT_FALSE(ui.messages()[0].text.contains("opgeslagen als PDF-bestand"));
+        EXPECT_EQ(ui.messages()[0].icon, MsgIcon::Critical);
+        EXPECT_TRUE(dev.lastPdfPath().isEmpty());
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(',').toStdString();
+
+        // With room again the next job is written whole and announced.
+        ui.expectMessage(MsgAnswer::Ok);
+        FormatPrint(dev, QStringLiteral("Bestelling 43{eod}"));
+        ASSERT_EQ(ui.messages().size(), 2);
+        EXPECT_TRUE(ui.messages()[1].text.startsWith("De afdruk is opgeslagen als PDF-bestand: "));
+        QFile pdf(dev.lastPdfPath());
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        EXPECT_TRUE(bytes.startsWith("%PDF-"));
+        EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
     }
     if (previous.isNull())
         qunsetenv("VANDREL_PRINT_DIR");

@@ -81,6 +81,11 @@ TEST(PrintMarkupTest, OnlyAnOpeningBraceStartsACommandAndAnUnclosedOnePrintsAsTe
         {"x{faton}y{", {Op::Text, Op::BoldOn, Op::Text}, {"x", "y{"}},
         {"{{faton}}", {Op::Ignored, Op::Text}, {"}"}},
         {"", {}, {}},
+        // Escapes: a brace or backslash after a backslash is text.
+        {R"(a\{ff\}b)", {Op::Text}, {"a{ff}b"}},
+        {R"(\\{faton}x)", {Op::Text, Op::BoldOn, Op::Text}, {"\\", "x"}},
+        {R"(C:\dir\{)", {Op::Text}, {R"(C:\dir{)"}},
+        {R"({memo:5,1,a\}b}c)", {Op::Memo, Op::Text}, {"c"}},
     };
     for (const auto& c : cases) {
         const QString markup = QString::fromLatin1(c.markup);
@@ -96,6 +101,24 @@ TEST(PrintMarkupTest, OnlyAnOpeningBraceStartsACommandAndAnUnclosedOnePrintsAsTe
         EXPECT_EQ(ops, c.ops) << c.markup;
         EXPECT_EQ(texts, c.texts) << c.markup;
         EXPECT_EQ(rebuilt, markup);
+    }
+}
+
+TEST(PrintMarkupTest, LiteralTextComesBackWholeAsOneTextPieceOrAsATextBoxText)
+{
+    for (const QString& text : {QStringLiteral("Project {ff} Noord"), QStringLiteral("}{"), QStringLiteral("\\"),
+                                QStringLiteral("a\\}b\\\\{c"), QStringLiteral("{memo:1,1,x}")}) {
+        const QList<PrintMarkup::Token> piece = PrintMarkup::parse(PrintMarkup::literal(text));
+        ASSERT_EQ(piece.size(), 1) << text.toStdString();
+        EXPECT_EQ(piece[0].op, Op::Text);
+        EXPECT_EQ(piece[0].text, text);
+        EXPECT_EQ(PrintMarkup::unescape(PrintMarkup::literal(text)), text);
+
+        const QList<PrintMarkup::Token> box =
+            PrintMarkup::parse(QStringLiteral("{memo:9,2,") + PrintMarkup::literal(text) + QStringLiteral("}"));
+        ASSERT_EQ(box.size(), 1) << text.toStdString();
+        EXPECT_EQ(box[0].op, Op::Memo);
+        EXPECT_EQ(box[0].memo.text, text);
     }
 }
 
