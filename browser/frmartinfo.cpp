@@ -798,11 +798,15 @@ bool FrmArtinfo::ASCIIimport(const QString& directory, bool updateMode)
     // The list must not hold rows of the table being rewritten.
     Data3_->closeRecordset();
     Data1_->closeRecordset();
+    // The status line counts records while the import runs; afterwards it names the list
+    // again, which shows the same selection refreshed.
+    const QString listCaption = Data3_->caption();
     CatalogImport import(*db_.catalog, importWindow, actions);
     const bool done = import.run(directory, updateMode);
     if (db_.catalog && !unloaded_) {
         Data3_->refresh();
         Table3_->SetColumnWidth();
+        Data3_->setCaption(listCaption);
     }
     return done;
 }
@@ -2188,11 +2192,13 @@ void FrmArtinfo::reorganiseCatalog()
                MsgIcon::Warning, MsgButtons::YesNo, title, 1) != MsgAnswer::Yes)
         return;
     // Every handle on the databases is closed and opened again: open order and quotation
-    // windows would lose theirs, so they are closed first by the user.
+    // windows would lose their lines in the orders database, so the user closes them
+    // first. Help, text editor and preview hold no database and stay open.
     for (QWidget* w : openWindows()) {
-        if (w != this && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) {
-            msgBox(QStringLiteral("Sluit eerst alle andere vensters (bestellingen, offertes, illustraties) en kies "
-                                  "daarna opnieuw voor reorganiseren."),
+        const DocumentKind kind = documentKindOf(w);
+        if (kind == DocumentKind::Order || kind == DocumentKind::Quotation) {
+            msgBox(QStringLiteral("Er zijn nog bestellingen of offertes geopend. Sluit eerst alle bestellingen en "
+                                  "offertes en kies daarna opnieuw voor reorganiseren."),
                    MsgIcon::Information, MsgButtons::Ok, title);
             return;
         }
