@@ -29,7 +29,7 @@ public:
 
     // Writes VANDREL4.SET, and VANDREL4.INI when it is complete; then keeps watching.
     // False with a reason when a file cannot be written.
-    bool start(QString* error);
+    bool start(QString* error = nullptr);
     // True once the "Orbisnet" values are in VANDREL4.INI.
     bool settingsWritten() const { return written_; }
     void setInterval(int ms) { timer_.setInterval(ms); }
