@@ -305,7 +305,7 @@ TEST_F(MainWindowRecovery, AfterAnUpdateImportTheStatusLineNamesTheListAgain)
     QByteArray lines;
     for (int n = 0; n < 250; ++n)
         lines += articleLine(2000001 + n, "Knie 22 mm");
-    writeFile(importDir + "ARTINFO.TXT", lines);
+    writeFile(importDir + "VDCDINFO", lines);
     window->ASCIIimport(importDir, true);
     EXPECT_EQ(productCount(), 253);
     EXPECT_EQ(window->data3()->caption(), caption);

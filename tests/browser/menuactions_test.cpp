@@ -242,8 +242,10 @@ TEST_F(MenuActionsTest, ReorganisationWithAnIdleSecondCopyTellsSoAndReplacesNoth
 // reorganisation runs; an order window stops it.
 TEST_F(MenuActionsTest, ReorganisationRunsBesideAHelpWindowButNotBesideAnOrder)
 {
-    programState().programDirectory = QStringLiteral(VANDREL_SOURCE_DIR "/");
+    const QString programDirectory = programState().programDirectory;
+    programState().programDirectory = QStringLiteral(VANDREL_SOURCE_DIR "/"); // the help book
     window->HMenu_Click(1);
+    programState().programDirectory = programDirectory; // the settings' defaults come from it
     ASSERT_TRUE(HelpWindow::existing() && HelpWindow::existing()->isVisible());
     ui.expectMessage(MsgAnswer::Yes);
     ui.expectMessage(MsgAnswer::Ok);
