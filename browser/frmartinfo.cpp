@@ -66,7 +66,6 @@ namespace vandrel {
 
 namespace {
 
-constexpr int articleTop = 70;     // top of the tree, the list and the details
 constexpr int headerTop = 40;      // "Inhoudsopgave" and "Productinformatie"
 constexpr int headerHeight = 26;
 
@@ -130,33 +129,6 @@ QIcon letterIcon(const QString& letter, const QColor& colour)
     p.setFont(f);
     p.drawText(QRectF(11, 12, 11, 11), Qt::AlignCenter, letter);
     return QIcon(pm);
-}
-
-
-qint64 numberOf(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return 0;
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? n : qint64(Val(v.toString()));
-}
-
-bool isNullOrZero(const QVariant& v) { return !v.isValid() || v.isNull() || numberOf(v) == 0; }
-
-// Colours are stored packed as &HBBGGRR.
-QColor packedColour(qint64 packed)
-{
-    return QColor(int(packed & 0xFF), int((packed >> 8) & 0xFF), int((packed >> 16) & 0xFF));
-}
-
-void showEngineError(const QString& title)
-{
-    if (!PendingError::isSet())
-        return;
-    const EngineError e = PendingError::get();
-    PendingError::clear();
-    msgBox(QString::number(e.number) + QStringLiteral(": ") + e.text, MsgIcon::Warning, MsgButtons::Ok, title);
 }
 
 } // namespace
@@ -235,99 +207,40 @@ void FrmArtinfo::createControls()
     HdrTable_->setGeometry(250, 245, 400, 7);
     HdrTable_->setRoutine([this](Qt::MouseButtons b, int x, int y) { HdrTable_MouseMove(b, x, y); });
 
-    PicFrame_ = new QLabel(surface_);
-    PicFrame_->setObjectName(QStringLiteral("PicFrame"));
-    PicFrame_->setFrameShape(QFrame::StyledPanel);
-    PicFrame_->setAutoFillBackground(true);
-    PicArtikel_ = new QLabel(PicFrame_);
-    PicArtikel_->setObjectName(QStringLiteral("PicArtikel"));
-    PicArtikel_->setToolTip(QStringLiteral("Inzoomen op illustratie"));
-    PicArtikel_->setAlignment(Qt::AlignCenter);
-    for (int i = 0; i < 2; ++i) {
-        auto* l = new QLabel(surface_);
-        l->setObjectName(QStringLiteral("lblTitel%1").arg(i));
-        QFont f = l->font();
-        f.setBold(true);
-        if (i == 0)
-            f.setPointSize(f.pointSize() + 2);
-        l->setFont(f);
-        lblTitel_ << l;
-    }
-    for (int i = 0; i < 5; ++i) {
-        auto* k = new QLabel(i == 0 ? QStringLiteral("Reeks") : QString(), surface_);
-        k->setObjectName(QStringLiteral("lblKlasse%1").arg(i));
-        lblKlasse_ << k;
-        auto* w = new QLabel(surface_);
-        w->setObjectName(QStringLiteral("lblWaarde%1").arg(i));
-        w->setFrameShape(QFrame::StyledPanel);
-        w->setAutoFillBackground(true);
-        lblWaarde_ << w;
-    }
-    const auto pictureButton = [this](const QString& name, const QString& tip, QStyle::StandardPixmap icon) {
-        auto* b = new QToolButton(surface_);
-        b->setObjectName(name);
-        b->setToolTip(tip);
-        b->setIcon(style()->standardIcon(icon));
-        b->setIconSize(QSize(28, 28));
-        b->resize(36, 36);
-        return b;
-    };
-    btnLevertijd_ = pictureButton(QStringLiteral("btnLevertijd"), QString(), QStyle::SP_MessageBoxInformation);
-    btnSerietek_ = pictureButton(QStringLiteral("btnSerietek"), QStringLiteral("Toon serie-overzicht"),
-                                 QStyle::SP_FileDialogContentsView);
-    btnLijntek_ = pictureButton(QStringLiteral("btnLijntek"), QStringLiteral("Toon technische illustratie"),
-                                QStyle::SP_FileDialogDetailedView);
+    ArticleDetails::Host host;
+    host.mainWindow = this;
+    host.catalog = [this] { return db_.catalog; };
+    host.illustrations = [this] { return db_.illustrations; };
+    host.focusSearchBox = [this] { TxtZoek_->setFocus(); };
+    host.setGroupColour = [this](const QString& mainGroup) { SetGroupColour(mainGroup); };
+    host.setGroupCaption = [this](const QString& caption) { lblGroep_->setText(caption); };
+    host.showDetailsView = [this] { DetailsVisible(true); };
+    host.relayout = [this] { Form_Resize(); };
+    host.openColourFan = [this](int index, const QPoint& at) { openColourFan(index, at); };
+    details_ = new ArticleDetails(surface_, host);
+    PicFrame_ = details_->picFrame();
+    btnLevertijd_ = details_->btnLevertijd();
+    btnSerietek_ = details_->btnSerietek();
+    btnLijntek_ = details_->btnLijntek();
+    Table_ = details_->table();
+    cmdOther_ = details_->cmdOther();
+    Data1_ = details_->data1();
 
-    Table_ = new ArticleGrid(QStringLiteral("Table"), surface_);
     Table3_ = new ArticleGrid(QStringLiteral("Table3"), surface_);
-    for (int i = 0; i < 2; ++i) {
-        auto* b = new QPushButton(i == 0 ? QStringLiteral("Additionele artikelen")
-                                         : QStringLiteral("Alternatieve artikelen"),
-                                  surface_);
-        b->setObjectName(QStringLiteral("cmdOther%1").arg(i));
-        b->resize(b->sizeHint().width(), 26);
-        cmdOther_ << b;
-    }
-
-    Data1_ = new DataControl(QStringLiteral("Data1"), surface_);
-    Data1_->hide();
     Data3_ = new DataControl(QStringLiteral("Data3"), surface_);
     Data3_->setFixedHeight(24);
-    Data2_ = new DataControl(QStringLiteral("Data2"), surface_);
-    Data4_ = new DataControl(QStringLiteral("Data4"), surface_);
-    Data5_ = new DataControl(QStringLiteral("Data5"), surface_);
-    for (DataControl* d : {Data2_, Data4_, Data5_})
-        d->hide();
     Table3_->bind(Data3_);
-    Table_->bind(Data1_);
 
-    connect(Data1_, &DataControl::reposition, this, &FrmArtinfo::Data1_Reposition);
-    connect(Data2_, &DataControl::reposition, this, &FrmArtinfo::Data2_Reposition);
     connect(Data3_, &DataControl::reposition, this, &FrmArtinfo::Data3_Reposition);
     connect(Data3_, &DataControl::navigatedPastEnd, this, &FrmArtinfo::Data3_PastEnd);
     connect(Table3_, &ArticleGrid::rowDoubleClicked, this, [this] { DMenu_Click(1); });
-    for (int i = 0; i < 2; ++i)
-        connect(cmdOther_[i], &QPushButton::clicked, this, [this, i] { cmdOther_Click(i); });
-    for (QLabel* w : lblWaarde_)
-        w->installEventFilter(this);
-    PicArtikel_->installEventFilter(this);
-    connect(btnSerietek_, &QToolButton::clicked, this, [this] {
-        const QString tag = btnSerietek_->property("Tag").toString();
-        if (btnSerietek_->isVisible() && !tag.isEmpty())
-            DigiForm::showIllustration(tag.toLongLong(), viewerContext());
-    });
-    connect(btnLijntek_, &QToolButton::clicked, this, [this] {
-        const QString tag = btnLijntek_->property("Tag").toString();
-        if (btnLijntek_->isVisible() && !tag.isEmpty())
-            DrawForm::showDrawing(tag.toLongLong(), viewerContext());
-    });
 
     ArticleSearcher::Window sw;
     sw.list = Data3_;
     sw.grid = Table3_;
     sw.catalog = [this] { return db_.catalog; };
     sw.illustrations = [this] { return db_.illustrations; };
-    sw.products = [this] { return products_.get(); };
+    sw.products = [this] { return details_->products(); };
     sw.scanFile = [] { return programState().productFile + QStringLiteral("VD-CLNT4.SCN"); };
     sw.showListView = [this] { DMenu_Click(0); };
     sw.focusSearchBox = [this] { TxtZoek_->setFocus(); };
@@ -342,11 +255,7 @@ void FrmArtinfo::createControls()
                 [this, grid](const QPoint& pos, bool sel) { showGridMenu(grid, pos, sel); });
     }
 
-    for (QWidget* w : QList<QWidget*>{PicFrame_, btnLevertijd_, btnSerietek_, btnLijntek_, HdrTable_, Table_,
-                                      cmdOther_[0], cmdOther_[1]})
-        w->hide();
-    for (QLabel* l : lblTitel_ + lblWaarde_ + lblKlasse_)
-        l->hide();
+    HdrTable_->hide();
 }
 
 void FrmArtinfo::createMenus()
@@ -550,21 +459,11 @@ bool FrmArtinfo::Form_Load()
         return false;
     checkCatalogFreshness();
 
-    if (db_.catalog)
-        products_ = db_.catalog->openRecordset(QStringLiteral("Products"), Recordset::Table);
-    if (products_)
-        products_->setIndex(QStringLiteral("PrimaryKey"));
-
-    Data1_->setDatabase(db_.catalog);
     if (services_.openIllustrationDatabase && !services_.openIllustrationDatabase(db_))
         return false;
+    details_->bindDatabases();
     Data3_->setDatabase(db_.catalog);
     Data3_->setCaption(QStringLiteral("Vandrel Productcatalogus"));
-    for (DataControl* d : {Data2_, Data4_, Data5_})
-        d->setDatabase(db_.illustrations);
-    Data2_->setRecordSource(QStringLiteral("SELECT * FROM illustrations"));
-    for (DataControl* d : {Data2_, Data4_, Data5_})
-        d->refresh();
     if (services_.loadCommunicationSettings)
         services_.loadCommunicationSettings(this);
 
@@ -782,8 +681,7 @@ bool FrmArtinfo::ASCIIimport(const QString& directory, bool updateMode)
     ImportActions actions;
     actions.startProgram = services_.startProgram;
     actions.closeDatabase = [this] {
-        products_.reset();
-        Data1_->closeRecordset();
+        details_->closeRecordsets();
         Data3_->closeRecordset();
         if (services_.closeDatabases)
             services_.closeDatabases();
@@ -799,11 +697,15 @@ bool FrmArtinfo::ASCIIimport(const QString& directory, bool updateMode)
     // The list must not hold rows of the table being rewritten.
     Data3_->closeRecordset();
     Data1_->closeRecordset();
+    // The status line counts records while the import runs; afterwards it names the list
+    // again, which shows the same selection refreshed.
+    const QString listCaption = Data3_->caption();
     CatalogImport import(*db_.catalog, importWindow, actions);
     const bool done = import.run(directory, updateMode);
     if (db_.catalog && !unloaded_) {
         Data3_->refresh();
         Table3_->SetColumnWidth();
+        Data3_->setCaption(listCaption);
     }
     return done;
 }
@@ -899,11 +801,8 @@ void FrmArtinfo::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    products_.reset();
-    Data1_->closeRecordset();
+    details_->closeRecordsets();
     Data3_->closeRecordset();
-    for (DataControl* d : {Data2_, Data4_, Data5_})
-        d->closeRecordset();
     if (services_.closeDatabases)
         services_.closeDatabases();
     db_ = MainWindowDatabases();
@@ -1031,7 +930,8 @@ void FrmArtinfo::layoutHorizontal()
         barTopWanted_ = barTop;
     HdrTable_->move(HdrTable_->x(), barTop);
     PicFrame_->setGeometry(PicFrame_->x(), articleTop, PicFrame_->width(), detailsHeight);
-    fitDetailsPicture();
+    details_->setArea(HdrTable_->width(), clientWidth() - 12, HdrTable_->y() - 2);
+    details_->fitDetailsPicture();
 
     const int gridTop = barTop + HdrTable_->height() + 3;
     const int gridArea = clamp(H - (gridTop + 30), 30, H);
@@ -1079,7 +979,8 @@ void FrmArtinfo::layoutVertical()
     HdrTable_->setGeometry(sideLeft, HdrTable_->y(), sideWidth, HdrTable_->height());
     Table_->setGeometry(sideLeft, Table_->y(), sideWidth, Table_->height());
     PicFrame_->setGeometry(sideLeft, PicFrame_->y(), sideWidth / 2, PicFrame_->height());
-    fitDetailsPicture();
+    details_->setArea(HdrTable_->width(), clientWidth() - 12, HdrTable_->y() - 2);
+    details_->fitDetailsPicture();
     Data3_->setGeometry(12, Data3_->y(), std::max(24, W - 24), Data3_->height());
     const int half = sideWidth / 2;
     cmdOther_[0]->setGeometry(sideLeft, cmdOther_[0]->y(), half, cmdOther_[0]->height());
@@ -1095,69 +996,12 @@ void FrmArtinfo::saveWindowSettings()
     SaveSettings(this);
 }
 
-QString FrmArtinfo::illustrationCaption(const QString& articleNumber) const
-{
-    const qint64 drawing = products_ && products_->hasCurrent()
-                               ? numberOf(products_->value(QStringLiteral("TekeningNummer")))
-                               : 0;
-    QString title;
-    if (drawing > 0 && db_.illustrations) {
-        std::unique_ptr<Recordset> row = db_.illustrations->openRecordset(
-            QStringLiteral("SELECT Titel FROM Illustrations WHERE TekeningNummer = ") + QString::number(drawing),
-            Recordset::ForwardOnly, Recordset::ReadOnly);
-        if (row && row->hasCurrent() && !row->value(0).isNull())
-            title = row->value(0).toString().trimmed();
-        PendingError::clear();
-    }
-    if (title.isEmpty() || title == QLatin1String("null"))
-        return QStringLiteral("Vandrel Nummer = ") + articleNumber;
-    return QStringLiteral("Illustratie = ") + title;
-}
-
-ViewerContext FrmArtinfo::viewerContext()
-{
-    ViewerContext c;
-    c.illustrationDb = db_.illustrations;
-    c.catalogDb = db_.catalog;
-    c.mainWindow = this;
-    c.getArtikel = [this](const QString& number) {
-        const bool found = GetArtikel(number);
-        if (found) {
-            DetailsVisible(true);
-            // The caption bar names what the details now list: the illustration the
-            // hotspot led to, not the article list left behind.
-            lblGroep_->setText(illustrationCaption(number));
-        }
-        return found;
-    };
-    return c;
-}
-
 bool FrmArtinfo::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == CmbZoek_ || watched == CmbZoek_->view()) && event->type() == QEvent::KeyPress) {
         const QString typed = static_cast<QKeyEvent*>(event)->text();
         if (!typed.isEmpty() && typed.at(0).isPrint())
             return true;
-    }
-    if (watched == PicArtikel_ && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        // The picture shown opens its own viewer, the placeholder illustration too: the
-        // number is that of the row displayed, not the article's (0 for the placeholder).
-        if (PicArtikel_->isVisible() && shownPictureNumber_ > 0) {
-            if (picDataField_ == QLatin1String("Tekening"))
-                DigiForm::showIllustration(shownPictureNumber_, viewerContext());
-            else
-                DrawForm::showDrawing(shownPictureNumber_, viewerContext());
-        }
-        return true;
-    }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const qsizetype i = lblWaarde_.indexOf(qobject_cast<QLabel*>(watched));
-        if (i >= 0) {
-            auto* me = static_cast<QMouseEvent*>(event);
-            lblWaarde_MouseUp(int(i), me->button(), me->position().toPoint());
-        }
     }
     if (watched == Outline1_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool in = event->type() == QEvent::FocusIn;
@@ -1196,7 +1040,7 @@ void FrmArtinfo::DMenu_Click(int index)
         }
         PendingError::clear();
     } else if (index == 1) {
-        if (detailsBusy_)
+        if (details_->busy())
             return;
         Recordset* list = Data3_->recordset();
         if (!list || !list->hasCurrent()) {
@@ -1345,490 +1189,14 @@ void FrmArtinfo::mnuT_Click(int index)
 // ---------------------------------------------------------------------------------------
 
 
-bool FrmArtinfo::GetArtikel(const QString& number)
-{
-    const QString title = QStringLiteral("Vandrel Productcatalogus");
-    int digits = 0;
-    for (const QChar c : number) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            ++digits;
-    }
-    if (number.size() > digits) {
-        msgBox(QStringLiteral("U mag alleen artikelnummers ingeven"), MsgIcon::Critical);
-        TxtZoek_->setFocus();
-        return false;
-    }
-    if (!db_.catalog)
-        return false;
-    PendingError::clear();
-    products_ = db_.catalog->openRecordset(QStringLiteral("Products"), Recordset::Table);
-    if (!products_) {
-        showEngineError(title);
-        return false;
-    }
-    products_->setIndex(QStringLiteral("PrimaryKey"));
-    // "0" & number: an empty text seeks 0; a number beyond 32 bits is found nowhere.
-    bool ok = false;
-    const qint64 wanted = (QStringLiteral("0") + number).toLongLong(&ok);
-    const bool fits = ok && wanted <= std::numeric_limits<qint32>::max();
-    if (!fits || !products_->seek(QStringLiteral(">="), QVariant(qint32(wanted))) || products_->noMatch() ||
-        numberOf(products_->value(QStringLiteral("ArtikelNr"))) != wanted) {
-        PendingError::clear();
-        msgBox(QStringLiteral("Artikel kan niet worden gevonden"), MsgIcon::Warning, MsgButtons::Ok, title);
-        return false;
-    }
-    Recordset& article = *products_;
-    const QString cols = columnlayout::ReeksDef(Table_->objectName());
-    const QVariant drawing = article.value(QStringLiteral("TekeningNummer"));
-    const QVariant lineDrawing = article.value(QStringLiteral("LijnTekeningNummer"));
-    const qint64 articleNumber = numberOf(article.value(QStringLiteral("ArtikelNr")));
-    bool hasSeries = true;
-    if (!isNullOrZero(drawing)) {
-        Data1_->setRecordSource(QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM Products WHERE TekeningNummer = ") +
-                                QString::number(numberOf(drawing)) + QStringLiteral(" ORDER BY ProduktGroep, ArtikelNr"));
-    } else if (!isNullOrZero(lineDrawing)) {
-        Data1_->setRecordSource(QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM Products WHERE LijnTekeningNummer = ") +
-                                QString::number(numberOf(lineDrawing)) + QStringLiteral(" ORDER BY ProduktGroep, ArtikelNr"));
-    } else {
-        Data1_->setRecordSource(QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM Products WHERE ArtikelNr = ") +
-                                QString::number(articleNumber));
-        hasSeries = false;
-    }
-    Data1_->refresh();
-    showEngineError(title);
-    Table_->SetColumnWidth();
-    if (hasSeries)
-        Data1_->findFirst(QStringLiteral("ArtikelNr = ") + QString::number(wanted));
-    showEngineError(title);
-    // The pane followed Data1 to another row of the series: back on the article itself.
-    products_->seek(QStringLiteral("="), QVariant(qint32(wanted)));
-    SetGroupColour(article.value(QStringLiteral("ProduktGroep")).toString().left(1));
-
-    choosePicture(article, hasSeries);
-    PendingError::clear();
-    return true;
-}
-
-void FrmArtinfo::choosePicture(Recordset& article, bool hasSeries)
-{
-    Database* pictures = db_.illustrations;
-    if (!pictures)
-        return;
-    const qint64 drawing = numberOf(article.value(QStringLiteral("TekeningNummer")));
-    const qint64 lineDrawing = numberOf(article.value(QStringLiteral("LijnTekeningNummer")));
-    const qint64 shownField = numberOf(article.value(picDataField_ + QStringLiteral("Nummer")));
-    if (picTag_ > 0 && picTag_ == shownField)
-        return; // the picture shown is this article's already
-
-    const auto showRow = [this](Recordset& row, const QString& field, qint64 tag, const QString& failure) {
-        picTag_ = tag;
-        shownPictureNumber_ = numberOf(row.value(field + QStringLiteral("Nummer")));
-        if (DisplayPicture(row, field)) {
-            PicArtikel_->update();
-            Form_Resize();
-        } else {
-            msgBox(failure, MsgIcon::Warning);
-        }
-    };
-    const auto fallback = [&] {
-        PendingError::clear();
-        picDataField_ = QStringLiteral("Tekening");
-        std::unique_ptr<Recordset> placeholder = pictures->openRecordset(
-            QStringLiteral("SELECT * FROM Illustrations WHERE TekeningNummer = 10000"), Recordset::Dynaset,
-            Recordset::ReadOnly);
-        if (placeholder && placeholder->hasCurrent())
-            showRow(*placeholder, QStringLiteral("Tekening"), drawing, QStringLiteral("De illustratie kon niet worden getoond"));
-        PendingError::clear();
-    };
-    if (!hasSeries) {
-        fallback();
-        return;
-    }
-    PendingError::clear();
-    std::unique_ptr<Recordset> rows;
-    if (drawing > 0) {
-        picDataField_ = QStringLiteral("Tekening");
-        rows = pictures->openRecordset(QStringLiteral("SELECT * FROM Illustrations WHERE TekeningNummer = ") +
-                                           QString::number(drawing),
-                                       Recordset::Dynaset, Recordset::ReadOnly);
-    } else {
-        picDataField_ = QStringLiteral("LijnTekening");
-        rows = pictures->openRecordset(QStringLiteral("SELECT * FROM Drawings WHERE LijnTekeningNummer = ") +
-                                           QString::number(lineDrawing),
-                                       Recordset::Dynaset, Recordset::ReadOnly);
-    }
-    if (!rows) {
-        const EngineError e = PendingError::get();
-        if (e.isSet() && e.number != EngineError::ItemNotFound) {
-            PicArtikel_->hide();
-            msgBox(e.text, MsgIcon::Critical);
-        }
-        fallback();
-        return;
-    }
-    bool switched = false;
-    if (!rows->hasCurrent() && picDataField_ == QLatin1String("Tekening")) {
-        if (lineDrawing == 0) {
-            fallback();
-            return;
-        }
-        picDataField_ = QStringLiteral("LijnTekening");
-        switched = true;
-        rows = pictures->openRecordset(QStringLiteral("SELECT * FROM Drawings WHERE LijnTekeningNummer = ") +
-                                           QString::number(lineDrawing),
-                                       Recordset::Dynaset, Recordset::ReadOnly);
-    }
-    if (!rows || !rows->hasCurrent()) {
-        fallback();
-        return;
-    }
-    const qint64 tag = picDataField_ == QLatin1String("Tekening") ? drawing : lineDrawing;
-    showRow(*rows, picDataField_, tag,
-            switched ? QStringLiteral("De lijntekening kon niet worden getoond")
-                     : QStringLiteral("De illustratie kon niet worden getoond"));
-    PendingError::clear();
-}
-
-bool FrmArtinfo::DisplayPicture(Recordset& recordset, const QString& field)
-{
-    if (recordset.fieldIndex(field) < 0) {
-        msgBox(QStringLiteral("%1: Display Error, ").arg(EngineError::ItemNotFound) +
-                   QStringLiteral("Item niet gevonden in deze verzameling."),
-               MsgIcon::Warning);
-        PicArtikel_->hide();
-        return false;
-    }
-    if (FetchDocument(PicArtikel_, recordset, field)) {
-        PicArtikel_->setVisible(detailsVisible_);
-        double factor = 0;
-        FitPicture(PicArtikel_, pixelsToTwipsY(PicFrame_->height()), pixelsToTwipsX(PicFrame_->width()), factor);
-        PicArtikel_->setVisible(true);
-    } else {
-        PicArtikel_->hide();
-    }
-    return true;
-}
-
-void FrmArtinfo::Data2_Reposition()
-{
-    if (shared().BatchInProgress || shared().ListWalkInProgress)
-        return;
-    Recordset* rs = Data2_->recordset();
-    if (!rs || !rs->hasCurrent() || rs->fieldIndex(QStringLiteral("Tekening")) < 0)
-        return;
-    if (FetchDocument(PicArtikel_, *rs, QStringLiteral("Tekening"))) {
-        double factor = 0;
-        FitPicture(PicArtikel_, pixelsToTwipsY(PicFrame_->height()), pixelsToTwipsX(PicFrame_->width()), factor);
-        PicArtikel_->show();
-    } else {
-        PicArtikel_->hide();
-    }
-}
-
-void FrmArtinfo::Data1_Reposition()
-{
-    if (detailsBusy_ || !products_)
-        return;
-    Recordset* rs = Data1_->recordset();
-    if (!rs || !rs->hasCurrent())
-        return;
-    detailsBusy_ = true;
-    PendingError::clear();
-    const QVariant number = rs->value(QStringLiteral("ArtikelNr"));
-    if (!products_->seek(QStringLiteral("="), QVariant(qint32(numberOf(number)))) || products_->noMatch()) {
-        PendingError::clear();
-        detailsBusy_ = false;
-        return;
-    }
-    Recordset& a = *products_;
-    const QString group = a.value(QStringLiteral("ProduktGroep")).toString();
-    const qint64 seriesCode = numberOf(a.value(QStringLiteral("SerieKode")));
-    Data4_->setRecordSource(QStringLiteral("SELECT * FROM ProductGroups WHERE ProduktGroep LIKE '") +
-                            sqlEscaped(group.left(5)) + QStringLiteral("*'"));
-    Data5_->setRecordSource(QStringLiteral("SELECT * FROM Series WHERE SerieKode = ") + QString::number(seriesCode));
-    Data4_->refresh();
-    Data5_->refresh();
-
-    const QVariant lineDrawing = a.value(QStringLiteral("LijnTekeningNummer"));
-    if (isNullOrZero(lineDrawing)) {
-        btnLijntek_->setProperty("Tag", QString());
-        btnLijntek_->setProperty("wanted", false);
-    } else {
-        btnLijntek_->setProperty("Tag", QString::number(numberOf(lineDrawing)));
-        btnLijntek_->setProperty("wanted", true);
-    }
-    const qint64 weeks = std::llround(a.value(QStringLiteral("Beschikbaarheid")).toDouble());
-    btnLevertijd_->setProperty("wanted", weeks != 0);
-    if (weeks != 0)
-        btnLevertijd_->setToolTip(QStringLiteral("Levertijd circa ") + QString::number(weeks) +
-                                  (weeks == 1 ? QStringLiteral(" week") : QStringLiteral(" weken")));
-
-    Recordset* series = Data5_->recordset();
-    const bool seriesRow = series && series->hasCurrent();
-    QString seriesName;
-    btnSerietek_->setProperty("Tag", QString());
-    btnSerietek_->setProperty("wanted", false);
-    if (seriesRow) {
-        seriesName = series->value(QStringLiteral("SerieNaam")).toString();
-        if (seriesCode > 0 && db_.illustrations) {
-            std::unique_ptr<Recordset> pictureOfSeries = db_.illustrations->openRecordset(
-                QStringLiteral("SELECT TekeningNummer FROM Illustrations WHERE SerieKode = ") + QString::number(seriesCode),
-                Recordset::ForwardOnly, Recordset::ReadOnly);
-            if (pictureOfSeries && pictureOfSeries->hasCurrent()) {
-                btnSerietek_->setProperty("Tag", QString::number(numberOf(pictureOfSeries->value(0))));
-                btnSerietek_->setProperty("wanted", true);
-            }
-        }
-    }
-    lblWaarde_[0]->setText(seriesName);
-    seriesShown_ = seriesRow && !seriesName.trimmed().isEmpty();
-
-    const qint64 articleNumber = numberOf(number);
-    for (int i = 0; i < 2; ++i) {
-        const QString table = i == 0 ? QStringLiteral("Additionals") : QStringLiteral("Alternatives");
-        std::unique_ptr<Recordset> related = db_.catalog->openRecordset(
-            QStringLiteral("SELECT ArtikelNr FROM ") + table + QStringLiteral(" ") +
-                QStringLiteral("WHERE ArtikelNr = ") + QString::number(articleNumber),
-            Recordset::ForwardOnly, Recordset::ReadOnly);
-        cmdOther_[i]->setEnabled(related && related->hasCurrent());
-    }
-
-    Recordset* groupRow = Data4_->recordset();
-    for (int i = 1; i <= 4; ++i) {
-        QLabel* w = lblWaarde_[i];
-        w->setAutoFillBackground(false);
-        w->setStyleSheet(QString());
-        w->setText(QString());
-        w->setToolTip(QString());
-        w->setProperty("Tag", QVariant());
-        if (!groupRow || !groupRow->hasCurrent()) {
-            propertyShown_[i] = false;
-            continue;
-        }
-        fillProperty(i, groupRow->value(QStringLiteral("KlassificatieType_%1").arg(i)),
-                     groupRow->value(QStringLiteral("KlassificatieNaam_%1").arg(i)).toString(),
-                     a.value(QStringLiteral("Klassificatie_%1").arg(i)), series);
-    }
-
-    remarkShown_ = false;
-    remarkText_.clear();
-    if (db_.illustrations) {
-        std::unique_ptr<Recordset> remarks =
-            db_.illustrations->openRecordset(QStringLiteral("GeneralRemarks"), Recordset::Table, Recordset::ReadOnly);
-        if (remarks && remarks->setIndex(QStringLiteral("PrimaryKey")) &&
-            remarks->seek(QStringLiteral("="), QVariantList{a.value(QStringLiteral("FabrikantKode")), group,
-                                                            a.value(QStringLiteral("SerieKode"))}) &&
-            !remarks->noMatch()) {
-            remarkText_ = QString() + remarks->value(QStringLiteral("Opmerking")).toString();
-            remarkShown_ = true;
-        }
-    }
-    PendingError::clear();
-    placeDetailsLabels();
-    applyDetailsVisibility();
-    detailsBusy_ = false;
-}
-
-void FrmArtinfo::fillProperty(int i, const QVariant& typeValue, const QString& name, const QVariant& value,
-                              Recordset* series)
-{
-    lblKlasse_[i]->setText(name);
-    if (!typeValue.isValid() || typeValue.isNull()) {
-        propertyShown_[i] = false;
-        return;
-    }
-    const int type = int(numberOf(typeValue));
-    propertyType_[i] = type;
-    QLabel* w = lblWaarde_[i];
-    w->setProperty("Tag", type);
-    const QLocale locale;
-    const QString text = value.toString();
-    switch (type) {
-    case 0:
-        propertyShown_[i] = false;
-        return;
-    case 1:
-        w->setText(formatNumberPattern(Val(text), QStringLiteral("####"), locale));
-        break;
-    case 2:
-        w->setText(formatNumberPattern(Val(text), QStringLiteral("###,###,###"), locale));
-        break;
-    case 3:
-    case 4: {
-        QString t = text;
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-        w->setText(formatNumberPattern(Val(t), type == 3 ? QStringLiteral("###,###,###.0##") : QStringLiteral("F ###,###.##"),
-                                       locale));
-        break;
-    }
-    case 5:
-        w->setText(text);
-        w->setToolTip(text);
-        break;
-    case 6:
-        propertyShown_[i] = true;
-        showColour(i, name, numberOf(value), series);
-        return;
-    default:
-        return; // visibility as it was
-    }
-    propertyShown_[i] = true;
-}
-
-void FrmArtinfo::showColour(int i, const QString& name, qint64 colour, Recordset* series)
-{
-    QLabel* w = lblWaarde_[i];
-    const auto paint = [w](qint64 packed) {
-        const QColor background = packedColour(packed);
-        // Dark colours get white text, the rest black (as packed numbers, red lowest).
-        const QColor text = packed < 0x404040 ? QColor(Qt::white) : QColor(Qt::black);
-        w->setAutoFillBackground(true);
-        w->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; }")
-                             .arg(background.name(), text.name()));
-    };
-    w->setText(QStringLiteral(" - - - "));
-    paint(colour);
-    const QString property = QStringLiteral("De klassificerende eigenschap '") + name + QStringLiteral("' vereist ");
-    if (!series || !series->hasCurrent()) {
-        if (detailsVisible_)
-            msgBox(property + QStringLiteral("het gebruik van een kleurenschema die ") +
-                       QStringLiteral("gekoppeld is aan een serie. ") +
-                       QString::fromUtf8("Deze serie is voor dit artikel nog niet gedefiniëerd."),
-                   MsgIcon::Warning);
-        return;
-    }
-    const QVariant fan = series->value(QStringLiteral("KleurenWaaier"));
-    if (!fan.isValid() || fan.isNull() || fan.toString().trimmed().isEmpty()) {
-        if (detailsVisible_)
-            msgBox(property + QStringLiteral("het gebruik van een kleurenschema ") +
-                       QStringLiteral("die gekoppeld is aan een serie. ") +
-                       QStringLiteral("Het door u geselecteerde artikel verwijst ") +
-                       QStringLiteral("naar een serie die nog geen verwijzing naar ") + QStringLiteral("een kleurentabel heeft."),
-                   MsgIcon::Warning);
-        return;
-    }
-    std::unique_ptr<Recordset> colours;
-    if (db_.illustrations)
-        colours = db_.illustrations->openRecordset(
-            QStringLiteral("SELECT * FROM ColorSpecifications WHERE Kleurenwaaier = ") + QString::number(numberOf(fan)),
-            Recordset::Dynaset, Recordset::ReadOnly);
-    if (!colours || !colours->hasCurrent()) {
-        PendingError::clear();
-        msgBox(QStringLiteral("De verwijzing in de serie naar een ") +
-                   QStringLiteral("kleurenschema is ongeldig of is komen te vervallen."),
-               MsgIcon::Warning);
-        return;
-    }
-    if (colours->findFirst(QStringLiteral("KleurCode = ") + QString::number(colour))) {
-        const QString colourName = colours->value(QStringLiteral("Kleurnaam")).toString();
-        w->setText(colourName != QLatin1String("null") ? colourName : QStringLiteral("Onbekend"));
-        paint(numberOf(colours->value(QStringLiteral("KleurCode"))));
-    }
-    PendingError::clear();
-    w->setToolTip(QStringLiteral("Klik hier voor kleurenwaaier"));
-    w->update();
-}
-
-void FrmArtinfo::fitDetailsPicture()
-{
-    // The picture gets at most half the article side (as the frame always had) and never
-    // so much that the property names and values beside it lose their room; the frame
-    // then hugs the fitted picture, so no label ever stands on it.
-    const int sideWidth = HdrTable_->width();
-    const int maxWidth = std::max(40, std::min(sideWidth / 2, sideWidth - 6 - minimumDetailsTextWidth));
-    const int height = PicFrame_->height();
-    const int border = PicFrame_->frameWidth();
-    PicFrame_->resize(maxWidth, height);
-    if (!PicArtikel_->pixmap().isNull() && !PicArtikel_->isHidden()) {
-        double factor = 0;
-        FitPicture(PicArtikel_, pixelsToTwipsY(height - 2 * border), pixelsToTwipsX(maxWidth - 2 * border), factor);
-        PicArtikel_->move(border, border);
-        PicFrame_->resize(std::min(maxWidth, PicArtikel_->width() + 2 * border), height);
-    }
-    placeDetailsLabels();
-}
-
-void FrmArtinfo::placeDetailsLabels()
-{
-    const int left = PicFrame_->x() + PicFrame_->width() + 6;
-    const int right = clientWidth() - 12;
-    const int bottom = HdrTable_->y() - 2;
-    // Only the rows shown take a line; when the details are low they move up (next to
-    // the empty title line) and close up a little, so no value is ever hidden by the grid.
-    QList<int> shown;
-    for (int i = 0; i < 5; ++i) {
-        if (i == 0 ? seriesShown_ : propertyShown_[i])
-            shown << i;
-    }
-    // The names take what the longest shown name needs (at most 150) and leave the values
-    // at least minimumValueWidth.
-    int klasseWidth = 40;
-    for (int i : shown)
-        klasseWidth = std::max(klasseWidth, lblKlasse_[i]->fontMetrics().horizontalAdvance(lblKlasse_[i]->text()) + 8);
-    klasseWidth = std::min({klasseWidth, 150, std::max(40, right - left - 6 - minimumValueWidth)});
-    const int waardeLeft = left + klasseWidth + 6;
-    // Rows level with the picture buttons at the top right stop short of them; when that
-    // would leave a value too little room, the rows start below the buttons instead.
-    int buttonsLeft = right;
-    for (QToolButton* b : {btnLevertijd_, btnSerietek_, btnLijntek_}) {
-        if (b->property("wanted").toBool())
-            buttonsLeft = std::min(buttonsLeft, b->x() - 6);
-    }
-    const int buttonsBottom = btnLijntek_->y() + btnLijntek_->height();
-    int top = buttonsLeft - waardeLeft < minimumValueWidth ? buttonsBottom + 4 : articleTop + 30;
-    int rowHeight = 22;
-    if (top + int(shown.size()) * rowHeight > bottom) {
-        top = articleTop + 4;
-        rowHeight = std::max(18, (bottom - top) / std::max<int>(1, int(shown.size())));
-    }
-    lblTitel_[0]->setGeometry(left, articleTop + 4, std::max(40, buttonsLeft - left), 20);
-    for (int i = 0; i < 5; ++i) {
-        const int slot = shown.contains(i) ? int(shown.indexOf(i)) : i;
-        const int rowTop = top + slot * rowHeight;
-        lblKlasse_[i]->setGeometry(left, rowTop, klasseWidth, std::min(20, rowHeight - 1));
-        const int waardeRight = rowTop < buttonsBottom ? buttonsLeft : right;
-        lblWaarde_[i]->setGeometry(waardeLeft, rowTop, std::max(30, waardeRight - waardeLeft), std::min(20, rowHeight - 1));
-    }
-    // The remark shows whole lines only; what does not fit ends in an ellipsis and the
-    // whole remark is the tooltip. Without room for one line it is not shown at all.
-    const int remarkTop = top + int(shown.size()) * rowHeight + 2;
-    const int remarkWidth = std::max(60, right - left);
-    const QFontMetrics fm = lblTitel_[1]->fontMetrics();
-    const int lines = (bottom - remarkTop) / fm.lineSpacing();
-    const FittedText fitted = fitTextToLines(remarkText_, lblTitel_[1]->font(), remarkWidth, std::max(1, lines));
-    lblTitel_[1]->setWordWrap(true);
-    lblTitel_[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblTitel_[1]->setText(fitted.text);
-    lblTitel_[1]->setToolTip(fitted.cut ? remarkText_ : QString());
-    lblTitel_[1]->setGeometry(left, remarkTop, remarkWidth, lines < 1 ? 0 : fitted.lines * fm.lineSpacing() + 2);
-}
-
 void FrmArtinfo::applyDetailsVisibility()
 {
     const bool show = detailsVisible_;
     Table3_->setVisible(!show);
-    Table_->setVisible(show);
-    PicFrame_->setVisible(show);
-    lblKlasse_[0]->setVisible(show && seriesShown_);
-    lblWaarde_[0]->setVisible(show && seriesShown_);
-    for (int i = 1; i <= 4; ++i) {
-        lblKlasse_[i]->setVisible(show && propertyShown_[i]);
-        lblWaarde_[i]->setVisible(show && propertyShown_[i]);
-    }
-    lblTitel_[0]->setVisible(show);
-    lblTitel_[1]->setVisible(show && remarkShown_);
-    for (QToolButton* b : {btnLevertijd_, btnSerietek_, btnLijntek_})
-        b->setVisible(show && b->property("wanted").toBool());
-    for (QPushButton* b : cmdOther_)
-        b->setVisible(show);
     HdrTable_->setVisible(show);
-    if (show) {
-        for (QWidget* w : QList<QWidget*>{PicFrame_, HdrTable_, Table_, cmdOther_[0], cmdOther_[1], btnLevertijd_,
-                                          btnSerietek_, btnLijntek_})
-            w->raise();
-        for (QLabel* l : lblTitel_ + lblKlasse_ + lblWaarde_)
-            l->raise();
-    }
+    if (show)
+        HdrTable_->raise();
+    details_->setShown(show);
 }
 
 void FrmArtinfo::syncViewButtons()
@@ -1846,7 +1214,7 @@ void FrmArtinfo::DetailsVisible(bool show)
     syncViewButtons();
     applyDetailsVisibility();
     Form_Resize();
-    placeDetailsLabels();
+    details_->placeDetailsLabels();
     if (show) {
         Table_->setFocus();
     } else {
@@ -1878,15 +1246,6 @@ void FrmArtinfo::Data3_PastEnd(bool forward)
         return;
     msgBox(forward ? QStringLiteral("U kunt niet verder vooruitbladeren") : QStringLiteral("U kunt niet verder terugbladeren"),
            MsgIcon::Critical);
-}
-
-void FrmArtinfo::lblWaarde_MouseUp(int index, Qt::MouseButton button, const QPoint& pos)
-{
-    if (index < 1 || index > 4 || propertyType_[index] != 6 || !lblWaarde_[index]->isVisible())
-        return;
-    if (button != Qt::LeftButton && button != Qt::RightButton)
-        return;
-    openColourFan(index, lblWaarde_[index]->mapToGlobal(pos));
 }
 
 void FrmArtinfo::openClassification()
@@ -1921,48 +1280,6 @@ void FrmArtinfo::openColourFan(int propertyIndex, const QPoint& globalPos)
     // Its right edge at the click point, its top at the click height.
     colourFan_->move(globalPos.x() - colourFan_->frameGeometry().width(), globalPos.y());
     colourFan_->show();
-}
-
-void FrmArtinfo::cmdOther_Click(int index)
-{
-    QString cols = columnlayout::ReeksDef(Table_->objectName());
-    ReplaceText(cols, QStringLiteral("ArtikelNr"), QStringLiteral("Products.ArtikelNr AS ArtikelNr"));
-    if (Data1_->recordCount() == 0) {
-        msgBox(QStringLiteral("Er is geen artikel gevonden"), MsgIcon::Warning);
-        return;
-    }
-    if (!products_ || !products_->hasCurrent())
-        return;
-    WaitCursor hourglass;
-    repaint();
-    const QString article = QString::number(numberOf(products_->value(QStringLiteral("ArtikelNr"))));
-    if (index == 0) {
-        // The article's own quantity is the number 1, not the text '1': the UNION then
-        // merges it with a stored quantity of 1 (an article listed as its own complement)
-        // instead of listing the article twice.
-        Data1_->setRecordSource(QStringLiteral("SELECT 1 AS Aantal, ") + cols + QStringLiteral(" FROM Products ") +
-                                QStringLiteral("WHERE Products.ArtikelNr = ") + article + QStringLiteral(" UNION ") +
-                                QStringLiteral("SELECT Aantal, ") + cols + QStringLiteral(" FROM Products, Additionals ") +
-                                QStringLiteral("WHERE (Additionals.ArtikelNr = ") + article +
-                                QStringLiteral(" AND Products.ArtikelNr = Additionals.ComplementNummer)"));
-        Data1_->refresh();
-        Table_->SetColumnWidth();
-        Table_->setColumnWidth(0, Table_->fontMetrics().horizontalAdvance(QStringLiteral("xxxxxxx")));
-    } else if (index == 1) {
-        const QString previous = Data1_->recordSource();
-        Data1_->setRecordSource(QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM Products ") +
-                                QStringLiteral("WHERE ArtikelNr IN (SELECT AlternatiefArtikel ") +
-                                QStringLiteral("FROM Alternatives ") + QStringLiteral("WHERE Alternatives.ArtikelNr = ") +
-                                article + QStringLiteral(") ORDER BY ProduktGroep, ArtikelNr"));
-        Data1_->refresh();
-        if (Data1_->recordCount() == 0) {
-            msgBox(QStringLiteral("Er is geen alternatief artikel gevonden"), MsgIcon::Warning);
-            Data1_->setRecordSource(previous);
-            Data1_->refresh();
-        }
-        Table_->SetColumnWidth();
-    }
-    PendingError::clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -2024,8 +1341,8 @@ void FrmArtinfo::WMenu_Click(int index)
 {
     if (index == 1) {
         QApplication::clipboard()->clear();
-        if (!PicArtikel_->pixmap().isNull())
-            QApplication::clipboard()->setPixmap(PicArtikel_->pixmap());
+        if (!details_->picture()->pixmap().isNull())
+            QApplication::clipboard()->setPixmap(details_->picture()->pixmap());
     } else if (index == 2) {
         if (!detailsVisible_) {
             msgBox(QStringLiteral("U kunt alleen het artikelinformatiescherm in het clipbord zetten."), MsgIcon::Critical);
@@ -2038,7 +1355,7 @@ void FrmArtinfo::WMenu_Click(int index)
         shared().ListWalkInProgress = true;
         RecordsetModel* model = Table_->recordsetModel();
         const QString text = listoutput::seriesText(
-            lblWaarde_[0]->text(), listoutput::visibleColumns(*Table_), model->rowCount(),
+            details_->seriesValue()->text(), listoutput::visibleColumns(*Table_), model->rowCount(),
             [model](int row, const listoutput::Column& c) {
                 return RecordsetModel::formatValue(model->value(row, c.modelColumn), c.numberFormat);
             });
@@ -2189,20 +1506,21 @@ void FrmArtinfo::reorganiseCatalog()
                MsgIcon::Warning, MsgButtons::YesNo, title, 1) != MsgAnswer::Yes)
         return;
     // Every handle on the databases is closed and opened again: open order and quotation
-    // windows would lose theirs, so they are closed first by the user.
+    // windows would lose their lines in the orders database, so the user closes them
+    // first. Help, text editor and preview hold no database and stay open.
     for (QWidget* w : openWindows()) {
-        if (w != this && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) {
-            msgBox(QStringLiteral("Sluit eerst alle andere vensters (bestellingen, offertes, illustraties) en kies "
-                                  "daarna opnieuw voor reorganiseren."),
+        const DocumentKind kind = documentKindOf(w);
+        if (kind == DocumentKind::Order || kind == DocumentKind::Quotation) {
+            msgBox(QStringLiteral("Er zijn nog bestellingen of offertes geopend. Sluit eerst alle bestellingen en "
+                                  "offertes en kies daarna opnieuw voor reorganiseren."),
                    MsgIcon::Information, MsgButtons::Ok, title);
             return;
         }
     }
     setEnabled(false);
     PercFormMeter meter;
-    products_.reset();
-    for (DataControl* d : {Data1_, Data2_, Data3_, Data4_, Data5_})
-        d->closeRecordset();
+    details_->closeRecordsets();
+    Data3_->closeRecordset();
     if (services_.closeDatabases)
         services_.closeDatabases();
     db_ = MainWindowDatabases();
@@ -2251,13 +1569,7 @@ void FrmArtinfo::Toolbar1_ButtonClick(const QString& key)
     }
 }
 
-QVariant FrmArtinfo::seriesColourFan() const
-{
-    Recordset* series = Data5_->recordset();
-    if (!series || !series->hasCurrent())
-        return {};
-    return series->value(QStringLiteral("KleurenWaaier"));
-}
+QVariant FrmArtinfo::seriesColourFan() const { return details_->seriesColourFan(); }
 
 // ---------------------------------------------------------------------------------------
 // The settings' view of the window (window values in twips, splitters in pixels)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/settings.h"
+#include "browser/articledetails.h"
 #include "browser/articlelisthost.h"
 #include "browser/toolbardispatch.h"
 
@@ -81,10 +82,8 @@ struct MainWindowServices {
 // FrmArtinfo: the main window with the group tree, the article list and details, the
 // search bar, menus and toolbar.
 // Room the article side always keeps: a few grid rows, the names and values beside the
-// picture, and a width for the side itself.
+// picture (articledetails.h), and a width for the side itself.
 constexpr int minimumGridHeight = 64;
-constexpr int minimumDetailsTextWidth = 240;
-constexpr int minimumValueWidth = 100;
 constexpr int minimumArticleSideWidth = 360;
 
 class FrmArtinfo : public QMainWindow, public SettingsWindow, public ArticleListHost {
@@ -122,19 +121,12 @@ public:
     // "Update via bestanden": asks for the directory and imports from it.
     void mnuUpdateDISK_Click();
 
-    // The details view.
-    bool GetArtikel(const QString& number);
+    // The details view (ArticleDetails): an article by its number, and the view shown or
+    // the list view back.
+    bool GetArtikel(const QString& number) { return details_->GetArtikel(number); }
     void DetailsVisible(bool show);
+    ArticleDetails* details() const { return details_; }
     QLabel* groupCaption() const { return lblGroep_; }
-    // The number of the illustration or line drawing displayed in the picture (the
-    // placeholder's own number for an article without one); a click opens its viewer.
-    qint64 shownPictureNumber() const { return shownPictureNumber_; }
-    bool DisplayPicture(Recordset& recordset, const QString& field);
-    void cmdOther_Click(int index);
-    // The number of the picture shown and the field it came from (PicArtikel's Tag and
-    // DataField): articles of one series keep the picture without a new fetch.
-    qint64 pictureTag() const { return picTag_; }
-    QString pictureDataField() const { return picDataField_; }
 
     // The search bar.
     void TxtZoek_KeyPress(int keyAscii);
@@ -156,8 +148,8 @@ public:
     int clientHeight() const;
 
     ArticleGrid* table3() const { return Table3_; }
-    ArticleGrid* table() const { return Table_; }
-    DataControl* data1() const { return Data1_; }
+    ArticleGrid* table() const { return details_->table(); }
+    DataControl* data1() const { return details_->data1(); }
     DataControl* data3() const { return Data3_; }
     GroupTree* outline1() const { return Outline1_; }
     QAction* action(const QString& objectName) const;
@@ -213,21 +205,10 @@ private:
     void showGridMenu(ArticleGrid* grid, const QPoint& globalPos, bool hasSelection);
     void updateReminder();
     void checkCatalogFreshness();
-    void Data1_Reposition();
-    void Data2_Reposition();
     void Data3_Reposition();
     void Data3_PastEnd(bool forward);
-    void fillProperty(int i, const QVariant& type, const QString& name, const QVariant& value,
-                      Recordset* series);
-    void showColour(int i, const QString& name, qint64 colour, Recordset* series);
-    void choosePicture(Recordset& article, bool hasSeries);
-    void placeDetailsLabels();
-    void fitDetailsPicture();
     void applyDetailsVisibility();
     void syncViewButtons();
-    void lblWaarde_MouseUp(int index, Qt::MouseButton button, const QPoint& pos);
-    ViewerContext viewerContext();
-    QString illustrationCaption(const QString& articleNumber) const;
     void openClassification();
     void openColourFan(int propertyIndex, const QPoint& globalPos);
     void offerFirstImport();
@@ -245,7 +226,6 @@ private:
 
     MainWindowServices services_;
     MainWindowDatabases db_;
-    std::unique_ptr<Recordset> products_; // Products by PrimaryKey, for the details' seeks
     std::unique_ptr<ArticleSearcher> searcher_;
 
     WindowSurface* surface_ = nullptr;
@@ -258,22 +238,17 @@ private:
     GroupTree* Outline1_ = nullptr;
     SplitterBar* LblBorder_ = nullptr;
     SplitterBar* HdrTable_ = nullptr;
+    // The details view and, for the layout, its controls the splitters place.
+    ArticleDetails* details_ = nullptr;
     QLabel* PicFrame_ = nullptr;
-    QLabel* PicArtikel_ = nullptr;
-    QList<QLabel*> lblTitel_;
-    QList<QLabel*> lblWaarde_;
-    QList<QLabel*> lblKlasse_;
     QToolButton* btnLevertijd_ = nullptr;
     QToolButton* btnSerietek_ = nullptr;
     QToolButton* btnLijntek_ = nullptr;
     ArticleGrid* Table_ = nullptr;
-    ArticleGrid* Table3_ = nullptr;
     QList<QPushButton*> cmdOther_;
     DataControl* Data1_ = nullptr;
+    ArticleGrid* Table3_ = nullptr;
     DataControl* Data3_ = nullptr;
-    DataControl* Data2_ = nullptr;
-    DataControl* Data4_ = nullptr;
-    DataControl* Data5_ = nullptr;
     QMenu* mnuTabel_ = nullptr;
     QPointer<KlasseForm> klasseForm_;
     QPointer<FrmKleuren> colourFan_;
@@ -282,16 +257,6 @@ private:
 
     bool detailsVisible_ = false;
     bool data3Busy_ = false;
-    bool detailsBusy_ = false;
-    qint64 picTag_ = 0;
-    qint64 shownPictureNumber_ = 0;
-    QString picDataField_ = QStringLiteral("Tekening");
-    // What the last article wants shown in the details view.
-    bool seriesShown_ = false;
-    bool remarkShown_ = false;
-    QString remarkText_; // the general remark in full; the label may show it shortened
-    QList<bool> propertyShown_ = {false, false, false, false, false};
-    QList<int> propertyType_ = {0, 0, 0, 0, 0};
     int barTopWanted_ = 245; // where the user put the horizontal splitter
     int barLeftWanted_ = 236; // and the vertical one
     bool dragging_ = false;

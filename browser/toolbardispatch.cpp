@@ -38,18 +38,24 @@ MenuCommand toolbarCommand(const QString& key, DocumentKind doc)
     return {};
 }
 
+DocumentKind documentKindOf(const QWidget* window)
+{
+    if (!window)
+        return DocumentKind::None;
+    if (window->objectName() == QLatin1String("FrmBestel"))
+        return DocumentKind::Order;
+    if (window->objectName() == QLatin1String("FrmOfferte"))
+        return DocumentKind::Quotation;
+    return DocumentKind::Other;
+}
+
 DocumentKind lastDocumentKind(const QList<QWidget*>& openWindows, const QWidget* lastDocument)
 {
     if (!lastDocument)
         return DocumentKind::None;
     for (const QWidget* w : openWindows) {
-        if (w != lastDocument)
-            continue;
-        if (w->objectName() == QLatin1String("FrmBestel"))
-            return DocumentKind::Order;
-        if (w->objectName() == QLatin1String("FrmOfferte"))
-            return DocumentKind::Quotation;
-        return DocumentKind::Other;
+        if (w == lastDocument)
+            return documentKindOf(w);
     }
     return DocumentKind::None;
 }

@@ -22,6 +22,8 @@ MenuCommand toolbarCommand(const QString& key, DocumentKind lastDocument);
 
 // The kind of the first open window that is the last document window; None when no open
 // window is.
+// Order window, quotation window, or another window (None for no window).
+DocumentKind documentKindOf(const QWidget* window);
 DocumentKind lastDocumentKind(const QList<QWidget*>& openWindows, const QWidget* lastDocument);
 
 } // namespace vandrel

@@ -1,5 +1,6 @@
 #include "catalogdb/catalogopen.h"
 
+#include "catalogdb/catalogpresence.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/connection.h"
 #include "catalogdb/databasehandles.h"
@@ -400,6 +401,9 @@ OpenOutcome OpenCatalogDatabases(const QString& directory, SettingsWindow* windo
             h.closeCatalog();
             return OpenOutcome::NotOpened;
         }
+        // This copy uses the catalog from now on, for as long as it runs: the
+        // reorganisation of another copy must see it even while it holds no lock.
+        CatalogPresence::program().announce(directory);
 
         // 4. The orders database, built when missing.
         if (quickpak::Exist(ordersFile) != -1)

@@ -1,5 +1,6 @@
 #include "catalogdb/catalogreorganisation.h"
 
+#include "catalogdb/catalogpresence.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
 #include "catalogdb/jetfunctions.h"
@@ -19,6 +20,7 @@
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -229,6 +231,26 @@ bool syncPath(const QString& path, bool directory)
 #endif
 }
 
+// The new file takes the old one's permissions and group: on a shared folder other users
+// keep their write access (a new file would get this user's umask and group). The owner
+// stays this user; a group this user is not a member of cannot be given and is left.
+void keepAccessOf(const QString& original, const QString& replacement)
+{
+#ifndef Q_OS_WIN
+    struct stat st {};
+    const QByteArray from = QFile::encodeName(original);
+    const QByteArray to = QFile::encodeName(replacement);
+    if (::stat(from.constData(), &st) != 0)
+        return;
+    if (::chown(to.constData(), uid_t(-1), st.st_gid) != 0) {
+        // Not a member of that group: the permissions still follow.
+    }
+    ::chmod(to.constData(), st.st_mode & 07777);
+#else
+    QFile::setPermissions(replacement, QFile::permissions(original));
+#endif
+}
+
 } // namespace
 
 CatalogReorganisation::CatalogReorganisation(const QString& directory, ProgressMeter& meter)
@@ -255,12 +277,35 @@ CatalogReorganisation::Result CatalogReorganisation::run()
                                         "daarna opnieuw voor reorganiseren. Er is niets gewijzigd.");
         return result;
     };
+    // Not a word about the temporary file here: it may be the other copy's own run.
+    const auto otherCopy = [&] {
+        result.outcome = Outcome::InUse;
+        result.message = QStringLiteral("De artikelgegevens zijn in gebruik door een ander exemplaar van de Vandrel "
+                                        "Catalogus dat nog geopend is (op deze of een andere computer), ook als het "
+                                        "op dit moment niets doet. Sluit dat programma en kies daarna opnieuw voor "
+                                        "reorganiseren. Er is niets gewijzigd.");
+        return result;
+    };
 
     meter_.open(title, QStringLiteral("Verwerken database: controle/reparatie..."));
     meter_.refresh();
 
     if (!QFileInfo::exists(catalogFile))
         return failed(QStringLiteral("De artikeldatabase '%1' is niet gevonden.").arg(QDir::toNativeSeparators(catalogFile)));
+    // Alone on the catalog until it is replaced and its scan file rebuilt: no other copy
+    // runs on it, and none can start meanwhile.
+    const AloneClaim alone(CatalogPresence::program(), directory_);
+    if (alone.result() == CatalogPresence::Claim::OthersPresent)
+        return otherCopy();
+    if (alone.result() == CatalogPresence::Claim::Unknown) {
+        result.outcome = Outcome::Failed;
+        result.message = QStringLiteral("Er kan niet worden nagegaan of een ander exemplaar van de Vandrel Catalogus de "
+                                     "artikelgegevens gebruikt: het bestand '%1' kan niet worden geopend. Er is niets "
+                                     "gewijzigd.")
+                          .arg(QDir::toNativeSeparators(QFileInfo(catalogFile).absolutePath() + QLatin1Char('/') +
+                                                        CatalogPresence::lockFileName));
+        return result;
+    }
     QFile::remove(tempFile); // left by an earlier run that was cut short
 
     RawDb catalog;
@@ -336,6 +381,7 @@ CatalogReorganisation::Result CatalogReorganisation::run()
         if (check.open(tempFile, SQLITE_OPEN_READONLY) != SQLITE_OK || !integrityProblems(check.db, "PRAGMA quick_check").isEmpty())
             return failed(QStringLiteral("De gecomprimeerde artikeldatabase is niet in orde; de oude is bewaard."));
     }
+    keepAccessOf(catalogFile, tempFile);
     if (!syncPath(tempFile, false))
         return failed(QStringLiteral("Het tijdelijke bestand '%1' kan niet worden weggeschreven.").arg(QDir::toNativeSeparators(tempFile)));
     meter_.setPercent(75);

@@ -13,6 +13,10 @@ class ProgressMeter;
 // opens the databases again afterwards, whatever the outcome.
 //
 // How it goes, and why:
+// - First it claims the catalog alone (CatalogPresence): every running copy of the
+//   program announces itself on the lock file beside the catalog, also where it holds
+//   no lock on the catalog itself (rollback journal on a network share, idle). Another
+//   copy there: InUse, nothing changed. The claim lasts until the scan file is rebuilt.
 // - One connection takes the catalog in exclusive locking mode and keeps it until the
 //   new file is in place, so no other copy of the program can write in between. Another
 //   copy holding a lock (or the file open in WAL mode) makes it stop at once: InUse,
@@ -22,7 +26,8 @@ class ProgressMeter;
 //   into the temporary file (Recovered). Otherwise REINDEX, and VACUUM INTO the
 //   temporary file.
 // - The temporary file ("VDTEMP.MDB") lives beside the catalog, so it can replace it in
-//   one rename on the same file system; it is synced and checked first. A failure or a
+//   one rename on the same file system; it is synced and checked first, and takes the
+//   old file's permissions and group. A failure or a
 //   kill before the rename leaves the old catalog as it was; after it, the new one.
 // - The scan file is rebuilt from the new catalog (it replaces the old scan file in one
 //   step too).

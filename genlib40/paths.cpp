@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <sys/stat.h>
 
 #ifdef _WIN32
@@ -67,8 +68,12 @@ std::string nativePath(std::string_view path)
         if (upperChar(p[0]) != 'C')
             return {};
         p.erase(0, 2);
-        if (p.empty() || p[0] != '/')
-            p.insert(0, "/");
+        if (p.empty() || p[0] != '/') {
+            // Built forwards: GCC 12 mistakes an insert at the front for an overlapping copy.
+            std::string rooted(1, '/');
+            rooted += p;
+            p = std::move(rooted);
+        }
     }
     return p;
 #endif

@@ -134,7 +134,11 @@ bool ProfileFile::write(std::string_view section, const std::string* key, const 
     if (!r) {
         if (!value)
             return false;
-        lines_.push_back("[" + std::string(trimSpace(section)) + "]");
+        // Appended piece by piece: "[" + string makes GCC 12 warn of an overlap that is not there.
+        std::string header(1, '[');
+        header += trimSpace(section);
+        header += ']';
+        lines_.push_back(std::move(header));
         lines_.push_back(line);
         return true;
     }

@@ -117,7 +117,8 @@ GENLIB_EXPORT BSTR Decode(const char* text)
     return guard<BSTR>(nullptr, [&] {
         std::string out;
         for (unsigned char c : textIn(text)) {
-            std::string digits = " " + std::to_string(unsigned(c));
+            std::string digits(1, ' '); // appended, not " " + ...: see nativePath
+            digits += std::to_string(unsigned(c));
             size_t keep = c < 200 ? 2 : 1;
             out += digits.substr(digits.size() - keep);
         }

@@ -139,11 +139,11 @@ QString helpPageOf(const QWidget* widget)
             {QStringLiteral("DrawForm"), QStringLiteral("details.html")},
             {QStringLiteral("KlasseForm"), QStringLiteral("zoeken.html")},
             {QStringLiteral("frmKleuren"), QStringLiteral("zoeken.html")},
-            {QStringLiteral("frmRapport"), QStringLiteral("lijst-afdrukken.html")},
+            {QStringLiteral("frmRapport"), QStringLiteral("afdrukvoorbeeld.html")},
             {QStringLiteral("FrmBestel"), QStringLiteral("bestellingen.html")},
             {QStringLiteral("FrmOfferte"), QStringLiteral("offertes.html")},
             {QStringLiteral("frmOffParam"), QStringLiteral("afdrukopties.html")},
-            {QStringLiteral("frmTextEditor"), QStringLiteral("afdrukopties.html")},
+            {QStringLiteral("frmTextEditor"), QStringLiteral("teksteditor.html")},
             {QStringLiteral("FrmSettings"), QStringLiteral("modeminstelling.html")},
             {QStringLiteral("BBS"), QStringLiteral("bestelling-verzenden.html")},
         };

@@ -5,6 +5,8 @@
 #include "app/core/privateprofile.h"
 #include "app/core/settings.h"
 #include "app/supportpage.h"
+#include "printing/frmrapport.h"
+#include "printing/frmtexteditor.h"
 #include "scriptedui.h"
 #include "testdir.h"
 
@@ -60,7 +62,8 @@ TEST_F(HelpTest, EveryContentsEntryLinkAndPictureOfTheBookExists)
     for (const char* page :
          {"zoeken.html", "productgroepen.html", "details.html", "bestellingen.html",
           "offertes.html", "afdrukopties.html", "modeminstelling.html", "bestelling-verzenden.html",
-          "catalogus-bijwerken.html", "exporteren.html", "reorganiseren.html", "hoofdvenster.html"})
+          "catalogus-bijwerken.html", "exporteren.html", "reorganiseren.html", "hoofdvenster.html",
+          "teksteditor.html", "afdrukvoorbeeld.html"})
         EXPECT_TRUE(book.pages().contains(QLatin1String(page))) << page;
     static const QRegularExpression reference(QStringLiteral("(?:href|src)=\"([^\"#:]+)\""));
     for (const QString& page : book.pages()) {
@@ -183,6 +186,25 @@ TEST_F(HelpTest, F1OpensThePageTheActiveWindowNames)
     other.show();
     QTest::keyClick(&other, Qt::Key_F1);
     EXPECT_TRUE(HelpWindow::existing()->currentPath().endsWith(QStringLiteral("index.html")));
+}
+
+TEST_F(HelpTest, F1InTheTextEditorAndThePrintPreviewOpensTheirPages)
+{
+    installHelpKey();
+    frmTextEditor& editor = frmTextEditor::instance();
+    editor.showNormal();
+    QTest::keyClick(editor.rtfText(), Qt::Key_F1);
+    ASSERT_TRUE(HelpWindow::existing());
+    EXPECT_TRUE(HelpWindow::existing()->currentPath().endsWith(QStringLiteral("/teksteditor.html")))
+        << HelpWindow::existing()->currentPath().toStdString();
+    editor.close();
+
+    frmRapport preview;
+    preview.show();
+    QTest::keyClick(&preview, Qt::Key_F1);
+    EXPECT_TRUE(HelpWindow::existing()->currentPath().endsWith(QStringLiteral("/afdrukvoorbeeld.html")))
+        << HelpWindow::existing()->currentPath().toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(HelpTest, MissingBookOrTopicGetsAMessage)

@@ -289,3 +289,27 @@ TEST_F(MainWindowRecovery, TheMenuFileImportEndsThisCopyForTheRestart)
     EXPECT_FALSE(window->isVisible()) << "no window left behind without its databases";
     EXPECT_EQ(ui.messages().size(), 1);
 }
+
+namespace {
+
+// The catalog update's import (update mode) keeps this copy running: its status line
+// then names the list again instead of the last count.
+TEST_F(MainWindowRecovery, AfterAnUpdateImportTheStatusLineNamesTheListAgain)
+{
+    addArticles(1000001, 3);
+    ASSERT_TRUE(start());
+    const QString caption = window->data3()->caption();
+    ASSERT_EQ(caption, QStringLiteral("Vandrel Productcatalogus"));
+    const QString importDir = dir.path() + "update/";
+    QDir().mkpath(importDir);
+    QByteArray lines;
+    for (int n = 0; n < 250; ++n)
+        lines += articleLine(2000001 + n, "Knie 22 mm");
+    writeFile(importDir + "VDCDINFO", lines);
+    window->ASCIIimport(importDir, true);
+    EXPECT_EQ(productCount(), 253);
+    EXPECT_EQ(window->data3()->caption(), caption);
+    EXPECT_EQ(restarts, 0);
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "browser/datacontrol.h"
 #include "browser/recordsetmodel.h"
 #include "catalogdb/catalogopen.h"
+#include "catalogdb/catalogpresence.h"
 #include "catalogdb/catalogreorganisation.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace vandrel;
 
@@ -235,6 +237,61 @@ TEST_F(MenuActionsTest, ReorganisationWhileAnotherCopyWritesTellsSoAndReopens)
     EXPECT_TRUE(window->isEnabled());
     ASSERT_TRUE(window->databases().catalog);
     EXPECT_EQ(gridColumn(QStringLiteral("ArtikelNr")).size(), 4);
+}
+
+// A second copy on a share (rollback journal), idle: no lock on the catalog, only its
+// presence. Nothing is replaced and the user is told why.
+TEST_F(MenuActionsTest, ReorganisationWithAnIdleSecondCopyTellsSoAndReplacesNothing)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dir.file(catalogDatabaseName)).constData(), &other,
+                              SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    CatalogPresence otherCopy;
+    ASSERT_TRUE(otherCopy.announce(dir.path()));
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.file(catalogDatabaseName)).constData(), &before), 0);
+
+    ui.expectMessage(MsgAnswer::Yes);
+    ui.expectMessage(MsgAnswer::Ok);
+    window->HMenu_Click(7);
+    sqlite3_close(other);
+
+    ASSERT_EQ(ui.messages().size(), 2);
+    EXPECT_TRUE(ui.messageTexts()[1].contains(QStringLiteral("ander exemplaar van de Vandrel Catalogus dat nog geopend is")))
+        << ui.messageTexts()[1].toStdString();
+    EXPECT_EQ(ui.messages()[1].icon, MsgIcon::Warning);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.file(catalogDatabaseName)).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(window->isEnabled());
+    ASSERT_TRUE(window->databases().catalog);
+    EXPECT_EQ(gridColumn(QStringLiteral("ArtikelNr")).size(), 4);
+}
+
+// Only order and quotation windows hold the databases: a help window stays open and the
+// reorganisation runs; an order window stops it.
+TEST_F(MenuActionsTest, ReorganisationRunsBesideAHelpWindowButNotBesideAnOrder)
+{
+    const QString programDirectory = programState().programDirectory;
+    programState().programDirectory = QStringLiteral(VANDREL_SOURCE_DIR "/"); // the help book
+    window->HMenu_Click(1);
+    programState().programDirectory = programDirectory; // the settings' defaults come from it
+    ASSERT_TRUE(HelpWindow::existing() && HelpWindow::existing()->isVisible());
+    ui.expectMessage(MsgAnswer::Yes);
+    ui.expectMessage(MsgAnswer::Ok);
+    window->HMenu_Click(7);
+    EXPECT_EQ(ui.messageTexts().last(), QStringLiteral("De reorganisatie is succesvol voltooid."));
+    EXPECT_TRUE(HelpWindow::existing());
+
+    QWidget order;
+    order.setObjectName(QStringLiteral("FrmBestel"));
+    order.show();
+    ui.expectMessage(MsgAnswer::Yes);
+    ui.expectMessage(MsgAnswer::Ok);
+    window->HMenu_Click(7);
+    EXPECT_TRUE(ui.messageTexts().last().startsWith(QStringLiteral("Er zijn nog bestellingen of offertes geopend.")));
+    EXPECT_TRUE(window->isEnabled());
 }
 
 TEST_F(MenuActionsTest, HelpEntriesWholesalerTopicsAndF1OpenTheHelpWindow)

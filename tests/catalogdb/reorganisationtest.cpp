@@ -1,3 +1,4 @@
+#include "catalogdb/catalogpresence.h"
 #include "catalogdb/catalogreorganisation.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +158,50 @@ TEST_F(ReorganisationTest, AnotherCopyHoldingAWriteLockChangesNothing)
     r = reorganisation.run();
     EXPECT_EQ(r.outcome, CatalogReorganisation::Outcome::Done) << r.message.toStdString();
     EXPECT_EQ(rows(), before);
+}
+
+// On a network share the catalog has a rollback journal, and a copy that is not reading
+// or writing just now holds no lock on it: only its presence on the lock file shows it.
+TEST_F(ReorganisationTest, AnIdleCopyOnARollbackJournalCatalogStopsItThenTheFileKeepsItsAccess)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(catalogFile()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=DELETE; SELECT count(*) FROM Products", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    CatalogPresence otherCopy;
+    ASSERT_TRUE(otherCopy.announce(dir.path()));
+    ASSERT_EQ(::chmod(QFile::encodeName(catalogFile()).constData(), 0660), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(catalogFile()).constData(), &before), 0);
+    const QStringList rowsBefore = rows();
+
+    CatalogReorganisation reorganisation(dir.path(), meter);
+    CatalogReorganisation::Result r = reorganisation.run();
+    EXPECT_EQ(r.outcome, CatalogReorganisation::Outcome::InUse);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("ander exemplaar van de Vandrel Catalogus dat nog geopend is")))
+        << r.message.toStdString();
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(catalogFile()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino); // not replaced
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+    EXPECT_FALSE(QFileInfo::exists(tempFile()));
+    // The other copy still writes to the file it has.
+    EXPECT_EQ(sqlite3_exec(other, "UPDATE Products SET KortingGroep = 3 WHERE ArtikelNr = 1000001", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    // The other copy ends: the run goes through, and the new file keeps the old one's access.
+    sqlite3_close(other);
+    otherCopy.withdraw();
+    r = reorganisation.run();
+    ASSERT_EQ(r.outcome, CatalogReorganisation::Outcome::Done) << r.message.toStdString();
+    EXPECT_EQ(rows().size(), rowsBefore.size());
+    ASSERT_EQ(::stat(QFile::encodeName(catalogFile()).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0660u);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    // The presence held during the run is let go: a new copy can announce itself.
+    CatalogPresence laterCopy;
+    EXPECT_TRUE(laterCopy.announce(dir.path()));
 }
 
 // A copy that ended without folding its write-ahead log back: the commits in the log are

@@ -87,7 +87,7 @@ TEST(Genlib40Search, AtMostNinetyNineWords)
 {
     std::string query;
     for (int i = 0; i < 150; ++i)
-        query += "w" + std::to_string(1000 + i) + " ";
+        query.append(1, 'w').append(std::to_string(1000 + i)).append(1, ' '); // no "w" + ...: GCC 12 -Wrestrict
     std::string out = search(query.c_str(), {"F"});
     EXPECT_EQ(size_t(std::count(out.begin(), out.end(), '(')), 99u);
     EXPECT_NE(out.find("w1098"), std::string::npos);

@@ -184,7 +184,7 @@ TEST(Genlib40Strings, ReplaceStringFollowsTheStepByStepRulesOnRandomTexts)
         const std::string text = randomText(24);
         std::string find = randomText(3);
         if (find.empty())
-            find = "a";
+            find.assign(1, 'a'); // not = "a": GCC 12 -Wrestrict sees an overlap there
         const std::string replacement = randomText(3);
         const bool restart = rng() % 2;
         const int maximum = rng() % 3 == 0 ? int(rng() % 4) + 1 : 0;

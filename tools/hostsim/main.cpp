@@ -14,7 +14,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString error;
     QStringList arguments = QCoreApplication::arguments().mid(1);
-    // --demo-settings WINDIR: point a demo installation at this simulator once it runs.
+    // --demo-settings WINDIR: point a demo installation at this simulator once it runs
+    // (VANDREL4.INI only after the program's first start has written it).
     QString demoWindows;
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--demo-settings")); at >= 0 && at + 1 < arguments.size()) {
         demoWindows = arguments.at(at + 1);
@@ -37,7 +38,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vandrel-hostsim: %s\n", qPrintable(error));
         return 1;
     }
-    if (!demoWindows.isEmpty() && !vandrel::hostsim::writeDemoSettings(simulator, demoWindows, &error)) {
+    vandrel::hostsim::DemoSettingsWriter demoSettings(simulator, demoWindows);
+    if (!demoWindows.isEmpty() && !demoSettings.start(&error)) {
         std::fprintf(stderr, "vandrel-hostsim: %s\n", qPrintable(error));
         return 1;
     }

@@ -1,4 +1,5 @@
-// The details view on the demo catalog, imported as a first start imports it.
+// The article details (ArticleDetails) in the main window's details view, on the demo
+// catalog imported as a first start imports it.
 #include "browser/frmartinfo.h"
 
 #include "browser/databaseservices.h"
@@ -147,8 +148,8 @@ TEST_F(DetailsTest, NumberSearchOpensTheDetailsWithPictureSeriesAndProperties)
     EXPECT_TRUE(w.table()->isVisible());
     EXPECT_FALSE(w.table3()->isVisible());
     EXPECT_FALSE(w.findChild<QLabel*>("PicArtikel")->pixmap().isNull());
-    EXPECT_EQ(w.pictureDataField(), QStringLiteral("Tekening"));
-    EXPECT_GT(w.pictureTag(), 0);
+    EXPECT_EQ(w.details()->pictureDataField(), QStringLiteral("Tekening"));
+    EXPECT_GT(w.details()->pictureTag(), 0);
     EXPECT_TRUE(label("lblWaarde0")->isVisible());
     EXPECT_FALSE(label("lblWaarde0")->text().isEmpty());
     EXPECT_EQ(documentFetchCounters().calls, 1);
@@ -157,7 +158,7 @@ TEST_F(DetailsTest, NumberSearchOpensTheDetailsWithPictureSeriesAndProperties)
     EXPECT_EQ(m->value(w.data1()->currentRow(), m->columnOf("ArtikelNr")).toLongLong(), number);
 
     // A second article of the same series keeps the picture without fetching it again.
-    const qint64 sibling = article(QStringLiteral("TekeningNummer = %1 AND ArtikelNr <> %2").arg(w.pictureTag()).arg(number));
+    const qint64 sibling = article(QStringLiteral("TekeningNummer = %1 AND ArtikelNr <> %2").arg(w.details()->pictureTag()).arg(number));
     ASSERT_GT(sibling, 0);
     ASSERT_TRUE(w.GetArtikel(QString::number(sibling)));
     EXPECT_EQ(documentFetchCounters().calls, 1);
@@ -173,7 +174,7 @@ TEST_F(DetailsTest, ArticlesWithoutPicturesShowThePlaceholder)
     resetDocumentFetchCounters();
     ASSERT_TRUE(w.GetArtikel(QString::number(bare)));
     EXPECT_EQ(documentFetchCounters().calls, 1);
-    EXPECT_EQ(w.pictureTag(), 0); // the article's own TekeningNummer
+    EXPECT_EQ(w.details()->pictureTag(), 0); // the article's own TekeningNummer
     EXPECT_FALSE(w.findChild<QLabel*>("PicArtikel")->pixmap().isNull());
     EXPECT_EQ(w.data1()->recordCount(), 1); // only itself
 }
@@ -242,7 +243,7 @@ TEST_F(DetailsTest, RelatedArticles)
     ASSERT_GT(lonely, 0);
     ASSERT_TRUE(w.GetArtikel(QString::number(lonely)));
     w.DetailsVisible(true);
-    w.cmdOther_Click(0);
+    w.details()->cmdOther_Click(0);
     ASSERT_EQ(w.data1()->recordCount(), 1);
     RecordsetModel* m = w.table()->recordsetModel();
     EXPECT_EQ(m->fieldName(0), QStringLiteral("Aantal"));
@@ -257,7 +258,7 @@ TEST_F(DetailsTest, RelatedArticles)
     ASSERT_TRUE(w.GetArtikel(QString::number(withAlternatives)));
     const QString before = w.data1()->recordSource();
     ui.expectMessage(MsgAnswer::Ok);
-    w.cmdOther_Click(1);
+    w.details()->cmdOther_Click(1);
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_EQ(ui.messages()[0].text, QStringLiteral("Er is geen alternatief artikel gevonden"));
     EXPECT_EQ(w.data1()->recordSource(), before);
@@ -429,13 +430,13 @@ TEST_F(DetailsTest, PicturesOpenTheirViewerAndAHotspotJumpNamesTheIllustration)
                                                                Recordset::ForwardOnly);
     ASSERT_TRUE(title && title->hasCurrent());
     EXPECT_EQ(w.groupCaption()->text(), "Illustratie = " + title->value(0).toString().trimmed());
-    EXPECT_EQ(w.pictureTag(), to.toLongLong());
+    EXPECT_EQ(w.details()->pictureTag(), to.toLongLong());
 
     // An article without a picture shows the placeholder 10000, and a click opens it too.
     const qint64 bare = article("ArtikelNr > 0");
     execute("UPDATE Products SET TekeningNummer = 0, LijnTekeningNummer = 0 WHERE ArtikelNr = " + QString::number(bare));
     ASSERT_TRUE(w.GetArtikel(QString::number(bare)));
-    EXPECT_EQ(w.shownPictureNumber(), 10000);
+    EXPECT_EQ(w.details()->shownPictureNumber(), 10000);
     openedTag.clear();
     inViewer([](DigiForm& viewer) { viewer.reject(); });
     QTest::mouseClick(label("PicArtikel"), Qt::LeftButton, {}, QPoint(3, 3));
@@ -451,10 +452,10 @@ TEST_F(DetailsTest, AnArticleListedAsItsOwnComplementIsListedOnce)
     execute(QStringLiteral("INSERT INTO Additionals (ArtikelNr, ComplementNummer, Aantal) VALUES (%1, %1, 1)").arg(lonely));
     ASSERT_TRUE(w.GetArtikel(QString::number(lonely)));
     w.DetailsVisible(true);
-    w.cmdOther_Click(0);
+    w.details()->cmdOther_Click(0);
     EXPECT_EQ(w.data1()->recordCount(), 1);
     // With another quantity the data itself lists it twice, and so does the list.
     execute(QStringLiteral("UPDATE Additionals SET Aantal = 2 WHERE ArtikelNr = %1").arg(lonely));
-    w.cmdOther_Click(0);
+    w.details()->cmdOther_Click(0);
     EXPECT_EQ(w.data1()->recordCount(), 2);
 }
