@@ -327,7 +327,8 @@ TEST_F(ArticleExportTest, LeftoversOfAnInterruptedSaveGoAtTheNextSave)
     const QString leftover = dir.file(QStringLiteral(".export.txt.a1B2c3"));
     const QStringList kept = {dir.file(QStringLiteral(".export.txt.bak")), dir.file(QStringLiteral(".other.txt.a1B2c3")),
                               dir.file(QStringLiteral("export.txt.a1B2c3"))};
-    for (const QString& name : QStringList(kept) << leftover) {
+    const QStringList all = QStringList(kept) << leftover;
+    for (const QString& name : all) {
         QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("half");
