@@ -116,7 +116,7 @@ void QtPrintDevice::finishJob()
         painter_.end();
     prepared_ = false;
     lastPdf_ = pdfPath_;
-    if (wrote && !failed_ && !pdfPath_.isEmpty())
+    if (wrote && !failed_ && !pdfPath_.isEmpty() && tellPdfWritten_)
         printtarget::tellPdfWritten(pdfPath_);
     failed_ = false;
 }
