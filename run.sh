@@ -56,6 +56,9 @@ for _ in $(seq 1 50); do
 done
 if grep -q '^http ' "$hostsim_out"; then
   echo "vandrel-hostsim: $(tr '\n' ' ' < "$hostsim_out")"
+  # The simulator's modem (a pseudo-terminal) appears in the Modem list of "Modeminstelling...".
+  VANDREL_MODEM="$(sed -n 's/^pty //p' "$hostsim_out" | head -n 1)"
+  export VANDREL_MODEM
 else
   echo "vandrel-hostsim start niet; de host-functies werken nu niet:" >&2
   cat "$hostsim_out" >&2

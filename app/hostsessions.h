@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hostlink/linkclock.h"
+
 #include <QStringList>
 
 namespace vandrel {
@@ -11,8 +13,8 @@ class FrmArtinfo;
 // VANDREL4.INI: the catalog update (update menu "via &Orbisnet", and the start-up
 // reminder's "Ja"), which imports into the main window's catalog, and the order upload
 // (order menu "&Verzenden..."), which prints a receipt of each order on the program's
-// printer.
-void runCatalogUpdate(FrmArtinfo& window);
-void runOrderUpload(FrmArtinfo& window, const QStringList& orderFiles);
+// printer. The link's clock is the program's; tests pass a faster one.
+void runCatalogUpdate(FrmArtinfo& window, LinkClock& clock = LinkClock::system());
+void runOrderUpload(FrmArtinfo& window, const QStringList& orderFiles, LinkClock& clock = LinkClock::system());
 
 } // namespace vandrel

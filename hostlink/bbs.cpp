@@ -9,16 +9,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace vandrel {
 
-BBS::BBS(QWidget* mainWindow, LinkClock& clock) : QDialog(mainWindow), link_(clock), mainWindow_(mainWindow)
+BBS::BBS(QWidget* mainWindow, LinkClock& clock)
+    : ownLink_(std::make_unique<HostLink>(clock)), link_(*ownLink_), owner_(mainWindow), mainWindow_(mainWindow)
+{
+    // The installation's host values; the settings record is already the link's.
+    link_.setHostValues(HostValues::load());
+    build();
+}
+
+BBS::BBS(HostLink& link, QWidget* owner) : link_(link), owner_(owner)
+{
+    build();
+}
+
+void BBS::build()
 {
     setObjectName(QStringLiteral("BBS"));
     setWindowTitle(QStringLiteral("Modemcommunicatie"));
     setModal(false);
-    // The installation's host values; the settings record is already the link's.
-    link_.setHostValues(HostValues::load());
 
     Modem_ = new QLineEdit;
     Modem_->setObjectName(QStringLiteral("Modem"));
@@ -67,6 +79,8 @@ BBS::BBS(QWidget* mainWindow, LinkClock& clock) : QDialog(mainWindow), link_(clo
 
 BBS::~BBS()
 {
+    // The link's signals reach this window no more (a viewed link outlives it).
+    disconnect(&link_, nullptr, this, nullptr);
     if (!unloaded_) {
         link_.unload();
         release();
@@ -96,12 +110,18 @@ void BBS::showStatus(const QString& text)
 {
     Modem_->setText(text);
     Modem_->repaint();
-    if (isVisible())
+    // The focus stays on the window while it shows, but a message box keeps its own.
+    if (isVisible() && !QApplication::activeModalWidget()) {
+        activateWindow();
         setFocus();
+    }
 }
 
 void BBS::showEvent(QShowEvent* event)
 {
+    // Above the main window without being its child (see the class comment).
+    if (owner_ && owner_->window()->windowHandle() && windowHandle())
+        windowHandle()->setTransientParent(owner_->window()->windowHandle());
     QDialog::showEvent(event);
     CenterForm(this);
 }
@@ -117,13 +137,24 @@ bool BBS::eventFilter(QObject* watched, QEvent* event)
 void BBS::closeEvent(QCloseEvent* event)
 {
     if (!unloaded_) {
-        if (link_.comm().isOpen()) {
+        // Set first: the hang-up below pumps events, and a second close must not run it
+        // again.
+        unloaded_ = true;
+        {
             WaitCursor hourglass;
             link_.unload();
         }
         release();
     }
     QDialog::closeEvent(event);
+}
+
+void BBS::reject()
+{
+    if (unloaded_)
+        QDialog::reject();
+    else
+        close();
 }
 
 void BBS::release()

@@ -1,5 +1,6 @@
 #include "hostlink/catalogupdate.h"
 
+#include "app/core/cp1252.h"
 #include "app/core/events.h"
 #include "app/core/helpers.h"
 #include "app/core/privateprofile.h"
@@ -8,6 +9,7 @@
 #include "exchange/zipcommand.h"
 #include "exchange/zipprogresswindow.h"
 #include "hostlink/hostlink.h"
+#include "hostlink/hostvalues.h"
 #include "hostlink/linkhelpers.h"
 #include "hostlink/obxferlink.h"
 #include "hostlink/serialfiletransfer.h"
@@ -33,10 +35,17 @@ bool has(const QByteArray& line, const char* text)
 
 QString hostText(const QByteArray& line)
 {
-    return QString::fromLatin1(line); // host lines are plain ASCII; keep every byte visible
+    return cp1252::toUnicode(line); // the host writes Windows-1252, like every text on the wire
 }
 
 } // namespace
+
+QString CatalogUpdateSession::transferProgramMissing(const QString& program)
+{
+    return QStringLiteral("De bestandsoverdracht kan niet beginnen: het programma \"") + program
+        + QStringLiteral("\" (lrzsz) is niet gevonden. Installeer lrzsz, of kies OBXFER als protocol in "
+                         "Modeminstelling.");
+}
 
 QString CatalogUpdateSession::programVersion()
 {
@@ -57,13 +66,16 @@ QByteArray CatalogUpdateSession::runCommand(const QString& lastProducts, const Q
 CatalogUpdateSession::CatalogUpdateSession(HostLink& link, SessionWindow& window, Options options)
     : link_(link), window_(window), options_(std::move(options))
 {
+    options_.customerNumber = HostValues::hostCustomerNumber(options_.customerNumber);
     if (options_.version.isEmpty())
         options_.version = programVersion();
 }
 
 bool CatalogUpdateSession::end(const QString& message)
 {
-    msgBox(message, MsgIcon::Critical, MsgButtons::Ok, messageTitle);
+    // A host that broke the dialogue says why the line went down.
+    msgBox(link_.faultText().isEmpty() ? message : link_.faultText(), MsgIcon::Critical, MsgButtons::Ok,
+           messageTitle);
     window_.setMainWindowEnabled(true);
     window_.unloadHostLink();
     return false;
@@ -75,8 +87,10 @@ bool CatalogUpdateSession::run()
     window_.setMainWindowEnabled(false);
     const int mode = link_.settings().connectionMode();
     if (!link_.Connect(mode)) {
-        msgBox(QStringLiteral("Er kon geen verbinding worden gemaakt, controleer uw instellingen"), MsgIcon::Critical,
-               MsgButtons::Ok, messageTitle);
+        const QString text = link_.faultText().isEmpty()
+            ? QStringLiteral("Er kon geen verbinding worden gemaakt, controleer uw instellingen")
+            : link_.faultText();
+        msgBox(text, MsgIcon::Critical, MsgButtons::Ok, messageTitle);
         window_.unloadHostLink();
         window_.setMainWindowEnabled(true);
         return false;
@@ -157,6 +171,10 @@ bool CatalogUpdateSession::download(int mode, const QString& configuredType)
     SendLine(link_, request + (blockProtocol && mode == 3 ? "\r\n" : "\r"));
 
     SerialFileTransfer serial(link_.comm());
+    QObject::connect(&link_, &HostLink::hangUpStarting, &serial, [&serial] {
+        if (serial.isRunning())
+            serial.stop();
+    });
     LinkClock& clock = link_.clock();
     qint64 lastHeard = clock.nowMs();
     const auto stalled = [&] {
@@ -205,8 +223,15 @@ bool CatalogUpdateSession::download(int mode, const QString& configuredType)
                 const auto protocol = type == QLatin1String("XMODEM") ? SerialFileTransfer::Protocol::Xmodem
                     : type == QLatin1String("YMODEM")                 ? SerialFileTransfer::Protocol::Ymodem
                                                                       : SerialFileTransfer::Protocol::Zmodem;
-                if (serial.start(protocol, options_.downloadDirectory, QString::fromLatin1(archiveName),
-                                 link_.receiveBuffer().takeAll())) {
+                if (!serial.start(protocol, options_.downloadDirectory, QString::fromLatin1(archiveName),
+                                  link_.receiveBuffer().takeAll())) {
+                    // Without lrzsz nothing can take the file: say so instead of waiting for
+                    // the host to give up.
+                    HangUp(link_);
+                    return end(transferProgramMissing(
+                        SerialFileTransfer::commandLine(protocol, QString::fromLatin1(archiveName)).constFirst()));
+                }
+                {
                     qint64 received = 0;
                     lastHeard = clock.nowMs();
                     while (serial.isRunning() && IsConnected(link_)) {

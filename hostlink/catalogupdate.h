@@ -47,6 +47,8 @@ public:
 
     static const QString messageTitle; // "Orbisnet Update"
     static const QString stalledMessage;
+    // The message when the X/Y/ZMODEM program cannot be started.
+    static QString transferProgramMissing(const QString& program);
     // The RUN command without its line end.
     static QByteArray runCommand(const QString& lastProducts, const QString& customerNumber,
                                  const QString& version);

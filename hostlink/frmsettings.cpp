@@ -78,6 +78,11 @@ ModemServices ModemServices::system()
         for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
             names << port.portName();
         names.sort();
+        // A modem the system does not list as a serial port (a pseudo-terminal, such as
+        // the host simulator's) is offered when $VANDREL_MODEM names its device.
+        const QString extra = qEnvironmentVariable("VANDREL_MODEM").trimmed();
+        if (!extra.isEmpty() && !names.contains(extra))
+            names << extra;
         return names;
     };
     s.lineOpens = [](const QString& modem) {

@@ -11,6 +11,9 @@ namespace {
 constexpr qint64 answerTimeoutMs = 2000;
 // Guard time around the escape sequence "+++" (the modem's S12, one second).
 constexpr qint64 escapeGuardMs = 1100;
+// Modem answers are short: command-mode bytes without a line end beyond this are noise.
+constexpr qsizetype commandLineLimit = 256;
+const QByteArray noCarrier = QByteArrayLiteral("\r\nNO CARRIER\r\n");
 
 } // namespace
 
@@ -104,11 +107,34 @@ int HayesModem::hangUp()
     // Back to command mode: silence, "+++", silence; then ATH0.
     phase_ = Phase::Escaping;
     pending_.clear();
+    // The port may be closed under us while we wait (the window closed): that is a
+    // hang-up too.
+    const auto portGone = [this] {
+        if (port_.isOpen())
+            return false;
+        phase_ = Phase::Closed;
+        return true;
+    };
+    // The modem may have reported the end of the call just before (read while we
+    // escape): then there is nothing left to hang up.
+    const auto callGone = [this] {
+        if (!answers_.contains("NO CARRIER"))
+            return false;
+        endCall(false);
+        return true;
+    };
+    answers_.clear();
     clock_.pause(escapeGuardMs);
+    if (portGone() || callGone())
+        return 0;
     answers_.clear();
     port_.write("+++");
     clock_.pause(escapeGuardMs);
+    if (portGone())
+        return 0;
     if (!waitForAnswer("OK", answerTimeoutMs)) {
+        if (portGone() || callGone())
+            return 0;
         hangUpErrorText_ = QStringLiteral("de modem reageert niet op +++");
         hangUpErrorNumber_ = 2;
         phase_ = Phase::Online;
@@ -118,6 +144,8 @@ int HayesModem::hangUp()
     answers_.clear();
     port_.write("ATH0\r");
     if (!waitForAnswer("OK", answerTimeoutMs)) {
+        if (portGone())
+            return 0;
         hangUpErrorText_ = QStringLiteral("de modem reageert niet op ATH0");
         hangUpErrorNumber_ = 3;
         phase_ = Phase::Online;
@@ -131,8 +159,10 @@ void HayesModem::watchOnlineData(const QByteArray& bytes)
 {
     if (phase_ != Phase::Online || port_.reportsCarrier())
         return;
-    // Without a carrier line the modem's own result is the only sign of a lost call.
-    if (bytes.endsWith("\r\nNO CARRIER\r\n") || bytes == "NO CARRIER\r\n")
+    // Without a carrier line the modem's own result is the only sign of a lost call. It
+    // may come in pieces over several reads: the tail of the stream is what counts.
+    onlineTail_ = (onlineTail_ + bytes.right(noCarrier.size())).right(noCarrier.size());
+    if (onlineTail_.endsWith(noCarrier) || bytes == noCarrier.mid(2))
         QTimer::singleShot(0, this, [this] {
             if (phase_ == Phase::Online)
                 endCall(false);
@@ -144,6 +174,8 @@ void HayesModem::onData()
     if (phase_ == Phase::Online || phase_ == Phase::Closed)
         return; // the host link reads data-mode bytes
     pending_ += port_.readAll();
+    if (pending_.size() > commandLineLimit && !pending_.contains('\r') && !pending_.contains('\n'))
+        pending_ = pending_.right(commandLineLimit);
     for (;;) {
         qsizetype end = -1;
         for (qsizetype i = 0; i < pending_.size(); ++i)
@@ -177,6 +209,7 @@ void HayesModem::handleLine(const QByteArray& line)
         return; // answers to AT, +++ and ATH0 are waited for in answers_
     if (line.startsWith("CONNECT")) {
         phase_ = Phase::Online;
+        onlineTail_.clear();
         port_.setAssumedCarrier(true);
         emit callStateChanged(callstate::Connected);
     } else if (line == "BUSY") {
@@ -214,8 +247,15 @@ void HayesModem::endCall(bool hungUpHere)
 bool HayesModem::waitForAnswer(const QByteArray& answer, qint64 timeoutMs)
 {
     // Lines since the command went out; the echo of the command is one of them.
+    // The port is read here too: a reader that polls the port itself (the block download)
+    // has switched its receive notifications off.
     return clock_.waitUntil(
-        [&] { return answer.isEmpty() ? !answers_.isEmpty() : answers_.contains(answer); }, timeoutMs);
+        [&] {
+            if (port_.bytesAvailable() > 0)
+                onData();
+            return answer.isEmpty() ? !answers_.isEmpty() : answers_.contains(answer);
+        },
+        timeoutMs);
 }
 
 } // namespace vandrel

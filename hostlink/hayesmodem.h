@@ -81,6 +81,7 @@ private:
     Phase phase_ = Phase::Closed;
     QByteArray pending_;   // command-mode bytes not yet ending in CR/LF
     QList<QByteArray> answers_; // modem lines since the last command
+    QByteArray onlineTail_;     // the last data-mode bytes, for a "NO CARRIER" split over reads
     qint32 requestId_ = 0;
     QString lineError_;
     QString hangUpErrorText_;

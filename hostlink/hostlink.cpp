@@ -54,7 +54,7 @@ HostLink::HostLink(LinkClock& clock, QObject* parent)
             [this](bool up) { setLamp(Carrier, up ? LampYellow : LampGrey); });
     connect(&tapi_, &HayesModem::callStateChanged, this, &HostLink::onCallState);
     connect(&tapi_, &HayesModem::replyReceived, this, &HostLink::onReply);
-    connect(&tapi_, &HayesModem::onlineData, this, [this](const QByteArray& bytes) { buffer_.append(bytes); });
+    connect(&tapi_, &HayesModem::onlineData, this, &HostLink::receive);
     // The login runs from the event loop, not inside the socket's own signal.
     connect(&tcp_, &TcpTransport::connected, this, &HostLink::onTcpConnected, Qt::QueuedConnection);
     connect(&tcp_, &TcpTransport::closed, this, &HostLink::onTcpClosed);
@@ -62,9 +62,42 @@ HostLink::HostLink(LinkClock& clock, QObject* parent)
     connect(&tcp_, &Transport::sendComplete, this, &HostLink::onTcpSendComplete);
     connect(&tcp_, &Transport::dataArrived, this, [this] {
         setLamp(Receive, LampYellow);
-        buffer_.append(tcp_.readAll());
+        receive(tcp_.readAll());
         setLamp(Receive, LampOff);
     });
+    // What waits in the socket and the port is bounded as well: the rest stays with the
+    // peer (flow control) until the dialogue reads on.
+    tcp_.setReadBufferSize(ReceiveBuffer::defaultLimit);
+    comm_.port().setReadBufferSize(64 * 1024);
+}
+
+void HostLink::receive(const QByteArray& bytes)
+{
+    if (!buffer_.append(bytes))
+        abandonLine(QStringLiteral("SysteemMelding: Orbisnet stuurt meer gegevens dan verwerkt kunnen worden "
+                                   "(meer dan 1 MB). De verbinding is verbroken."));
+}
+
+void HostLink::abandonLine(const QString& message)
+{
+    if (faultText_.isEmpty())
+        faultText_ = message;
+    // No hang-up dialogue with a host that floods the line: closing the socket, or the
+    // port (which drops DTR: a modem goes on hook), ends the call at once.
+    if (mode_ == 3)
+        tcp_.abort();
+    else if (comm_.isOpen())
+        tapi_.closeLine();
+    setLamp(Carrier, LampOff);
+}
+
+void HostLink::watchSerialInput(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    setLamp(Receive, LampYellow);
+    tapi_.watchOnlineData(bytes);
+    setLamp(Receive, LampGrey);
 }
 
 HostLink::~HostLink()
@@ -155,8 +188,8 @@ bool HostLink::connectModem()
             return true;
         }
         // Checked on every pass: a host that keeps repeating its prompt must not hold
-        // the login for ever.
-        if (clock_.nowMs() - promptAnswered > 15 * second)
+        // the login for ever; a line gone down brings no READY.
+        if (clock_.nowMs() - promptAnswered > 15 * second || !CDHolding())
             return loginFailed(true);
     }
 }
@@ -165,7 +198,9 @@ bool HostLink::loginFailed(bool releaseWindow)
 {
     Disconnect();
     tapi_.closeLine();
-    msgBox(loginFailedText, MsgIcon::Critical);
+    // A closed window or a host that broke the dialogue is reported by the session.
+    if (!stopped())
+        msgBox(loginFailedText, MsgIcon::Critical);
     if (releaseWindow)
         emit releaseRequested();
     return false;
@@ -349,7 +384,7 @@ void HostLink::ReadOut()
     comm_.setReceiveNotifications(false);
     setLamp(Receive, LampYellow);
     const QByteArray bytes = comm_.readAll();
-    buffer_.append(bytes);
+    receive(bytes);
     tapi_.watchOnlineData(bytes);
     setLamp(Receive, LampOff);
     comm_.setReceiveNotifications(true);
@@ -371,8 +406,14 @@ bool HostLink::TCPlineinput(QByteArray& line)
             buffer_.removeFront(end + 2);
             return true;
         }
+        if (buffer_.size() > lineLimit) {
+            abandonLine(QStringLiteral("SysteemMelding: Orbisnet stuurt een regel van meer dan %1 tekens. "
+                                       "De verbinding is verbroken.")
+                            .arg(lineLimit));
+            return false;
+        }
         // A closed line brings nothing more: no point waiting out the limit.
-        if (clock_.nowMs() - start > lineInputLimitMs || !CDHolding())
+        if (clock_.nowMs() - start > lineInputLimitMs || !CDHolding() || stopped())
             return false;
         clock_.pump();
     }
@@ -394,15 +435,27 @@ bool HostLink::CDHolding() const
 
 void HostLink::Disconnect()
 {
+    if (disconnecting_) {
+        // Asked again from inside a hang-up under way (the window closed meanwhile):
+        // closing the port ends the call; the hang-up below us then stops quietly.
+        if (mode_ == 1)
+            tapi_.closeLine();
+        else if (mode_ == 3)
+            tcp_.abort();
+        return;
+    }
+    disconnecting_ = true;
     if (mode_ == 1) {
+        emit hangUpStarting();
         for (int attempt = 1; attempt <= hangUpAttempts; ++attempt) {
             const int result = tapi_.hangUp();
             if (result > 0) {
                 hangUpDone_ = false;
-                clock_.waitUntil([this] { return hangUpDone_; }, hangUpLimitMs);
+                clock_.waitUntil([this] { return hangUpDone_ || !comm_.isOpen(); }, hangUpLimitMs);
                 break;
             }
-            if (result == 0)
+            // A port closed meanwhile has hung up: nothing to report.
+            if (result == 0 || !comm_.isOpen())
                 break;
             msgBox(QStringLiteral("Er is een fout opgetreden tijdens het verbreken van de telefoonverbinding. "
                                   "Controleer of de telefoonsessie is beëindigd. Foutmelding: ") +
@@ -419,16 +472,24 @@ void HostLink::Disconnect()
                 tcp_.abort();
         }
     }
+    disconnecting_ = false;
     setLamp(Carrier, LampOff);
 }
 
 void HostLink::unload()
 {
+    unloaded_ = true;
     if (comm_.isOpen()) {
         emit busyRequested();
         Disconnect();
         tapi_.closeLine();
         emit releaseRequested();
+    } else if (mode_ == 3) {
+        if (tcp_.state() == TcpTransport::StateConnected)
+            Disconnect();
+        else
+            tcp_.abort(); // a connect still under way
+        connecting_ = false;
     }
 }
 
@@ -475,9 +536,13 @@ void HostLink::onReply(qint32 requestId, qint32 code)
 {
     if (requestId != requestId_ || code == 0)
         return;
-    msgBox(QStringLiteral("Er kan geen verbinding worden gemaakt. Controleer alle instellingen en aansluitingen, Code:") +
-               QLatin1Char(' ') + QString::number(code),
-           MsgIcon::Critical);
+    // This box has an empty title, not the program's.
+    Message box;
+    box.text = QStringLiteral("Er kan geen verbinding worden gemaakt. Controleer alle instellingen en aansluitingen, Code:")
+        + QLatin1Char(' ') + QString::number(code);
+    box.icon = MsgIcon::Critical;
+    box.untitled = true;
+    Ui::instance().message(box);
     callResult_ = code;
 }
 
@@ -489,7 +554,8 @@ void HostLink::onTcpConnected()
             if (ZtLoginTCP(settings_.accessCode().trimmed(), settings_.privateCode().trimmed())) {
                 setLamp(Carrier, LampGreen);
             } else {
-                msgBox(QStringLiteral("Login Failed"));
+                if (!stopped())
+                    msgBox(QStringLiteral("Login Failed"));
                 setLamp(Carrier, LampRed);
                 Disconnect();
             }

@@ -30,6 +30,8 @@ public:
 
     // Bound on the attempts to hang up after the modem reported an error.
     static constexpr int hangUpAttempts = 3;
+    // The longest host line the dialogue reads; a longer one ends the call.
+    static constexpr qsizetype lineLimit = 8192;
 
     explicit HostLink(LinkClock& clock = LinkClock::system(), QObject* parent = nullptr);
     ~HostLink() override;
@@ -51,8 +53,23 @@ public:
     void setModemMsg(const QString& text);
     QString TraceHostIP();
     bool ZtLoginTCP(const QString& accessCode, const QString& privateCode);
-    // What unloading the window does for the link: hang up when the serial port is open.
+    // What unloading the window does for the link: hang up when the serial port is open
+    // (or the socket connected). From then on every wait of the dialogue ends at once, so
+    // a session still running sees the line down and ends.
     void unload();
+    bool unloaded() const { return unloaded_; }
+
+    // The host broke the dialogue (a line without end, more data than is consumed, a block
+    // that never closes): the call ends at once, without the waits of a hang-up, and the
+    // message is kept for the session to show. The first reason counts.
+    void abandonLine(const QString& message);
+    QString faultText() const { return faultText_; }
+    // True once the dialogue can bring nothing more: the window closed or the host broke it.
+    bool stopped() const { return unloaded_ || !faultText_.isEmpty(); }
+
+    // Bytes a reader took from the serial port itself (the modem block download): the
+    // Receive lamp, and the modem's own "NO CARRIER" on a port without a carrier line.
+    void watchSerialInput(const QByteArray& bytes);
 
     int mode() const { return mode_; }
     ReceiveBuffer& receiveBuffer() { return buffer_; }
@@ -81,6 +98,9 @@ signals:
     void releaseRequested();
     // The window is to be disabled with the hourglass while it hangs up.
     void busyRequested();
+    // A modem hang-up begins: whatever else reads the port (a file transfer) must stop,
+    // or it takes the modem's answers.
+    void hangUpStarting();
 
 private:
     bool connectModem();
@@ -94,6 +114,7 @@ private:
     void onTcpClosed();
     void onTcpError(int number, const QString& description);
     void onTcpSendComplete();
+    void receive(const QByteArray& bytes);
 
     LinkClock& clock_;
     CommSettings settings_;
@@ -114,6 +135,9 @@ private:
     bool hangUpDone_ = true;
     int sessionState_ = 0;
     bool transferInProgress_ = false;
+    bool disconnecting_ = false;
+    bool unloaded_ = false;
+    QString faultText_;
 };
 
 } // namespace vandrel

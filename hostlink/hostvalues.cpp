@@ -27,6 +27,15 @@ QString readOrCreate(const QString& key, const QString& fallback, const QString&
 
 } // namespace
 
+QString HostValues::hostCustomerNumber(const QString& number)
+{
+    const QString trimmed = number.trimmed();
+    for (const QChar c : trimmed)
+        if (!c.isDigit() || c.unicode() > '9')
+            return trimmed;
+    return trimmed.rightJustified(7, QLatin1Char('0'));
+}
+
 QString HostValues::webHost() const
 {
     const QUrl url(traceAddress);

@@ -17,6 +17,10 @@ struct HostValues {
     QString orderRestart = QStringLiteral("5388101");
     QString supportAddress = QStringLiteral("http://www.orbisnet.nl/support.html");
 
+    // The customer number as the host expects it: 7 digits, "0000000" when none is set,
+    // a shorter number padded with leading zeros. Anything else is sent as entered.
+    static QString hostCustomerNumber(const QString& number);
+
     // The web host of the trace page ("www.orbisnet.nl"), as messages name the service.
     QString webHost() const;
 

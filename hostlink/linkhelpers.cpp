@@ -34,6 +34,11 @@ void ReadLine(HostLink& link, QByteArray& line, int timeoutSeconds)
     qsizetype cr = -1;
     for (;;) {
         PollReceive(link);
+        // A window closed or a host that broke the dialogue: nothing more will come.
+        if (link.stopped()) {
+            line.clear();
+            return;
+        }
         const qint64 nowSecond = roundedSecond();
         if (nowSecond != lastSecond) {
             ++ticks;
@@ -47,6 +52,13 @@ void ReadLine(HostLink& link, QByteArray& line, int timeoutSeconds)
             line += buffer.takeAll();
         cr = line.indexOf('\r');
         const qsizetype esc = line.indexOf('\x1b');
+        if (cr < 0 && esc < 0 && line.size() > HostLink::lineLimit) {
+            link.abandonLine(QStringLiteral("SysteemMelding: Orbisnet stuurt een regel van meer dan %1 tekens. "
+                                            "De verbinding is verbroken.")
+                                 .arg(HostLink::lineLimit));
+            line.clear();
+            return;
+        }
         clock.pump();
         if (cr >= 0)
             break;
@@ -69,7 +81,7 @@ void WaitForData(HostLink& link, float seconds)
         return;
     }
     const qint64 start = clock.nowMs();
-    while (link.receiveBuffer().isEmpty() && clock.nowMs() - start <= limitMs) {
+    while (link.receiveBuffer().isEmpty() && clock.nowMs() - start <= limitMs && !link.stopped()) {
         PollReceive(link);
         if (!link.receiveBuffer().isEmpty())
             break;
@@ -85,7 +97,7 @@ bool WaitForText(HostLink& link, const QByteArray& text, float timeoutSeconds)
     const qint64 start = clock.nowMs();
     qsizetype at = -1;
     for (;;) {
-        if (clock.nowMs() - start >= limitMs)
+        if (clock.nowMs() - start >= limitMs || link.stopped())
             return false;
         PollReceive(link);
         at = buffer.indexOfCaseBlind(text);

@@ -108,6 +108,8 @@ QByteArray TakeField(QByteArray& text, int width)
 
 void FrameAccumulator::append(const QByteArray& bytes)
 {
+    if (overflowed_)
+        return;
     buffer_.append(bytes);
 }
 
@@ -117,6 +119,7 @@ void FrameAccumulator::clear()
     head_ = 0;
     start_ = -1;
     searchFrom_ = 0;
+    overflowed_ = false;
 }
 
 QByteArray FrameAccumulator::takeRemaining()
@@ -143,6 +146,14 @@ bool FrameAccumulator::takeFrame(QByteArray& payload)
     }
     const qsizetype end = findMarker(buffer_, frameEnd, searchFrom_);
     if (end < 0) {
+        if (buffer_.size() - start_ > frameStart.size() + frameLimit + frameEnd.size()) {
+            overflowed_ = true;
+            buffer_.clear();
+            head_ = 0;
+            start_ = -1;
+            searchFrom_ = 0;
+            return false;
+        }
         searchFrom_ = std::max(start_ + frameStart.size(), buffer_.size() - (frameEnd.size() - 1));
         compact();
         return false;

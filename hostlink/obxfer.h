@@ -44,9 +44,17 @@ QByteArray TakeField(QByteArray& text, int width);
 // number of times and consumed bytes are dropped in bulk, so taking frames from a
 // stream of any length costs time in proportion to its length. Bytes that cannot begin
 // a frame are dropped as they arrive, so noise cannot pile up.
+//
+// A frame may hold at most frameLimit bytes between its markers: a frame that never
+// closes stops the accumulator (overflowed()) instead of growing without end.
 class FrameAccumulator {
 public:
+    // 64 times the host's usual block of 4 KB.
+    static constexpr qsizetype frameLimit = 256 * 1024;
+
     void append(const QByteArray& bytes);
+    // A frame grew past frameLimit without its end marker; nothing more is kept.
+    bool overflowed() const { return overflowed_; }
     // The next complete frame's payload, or false when none is complete yet.
     bool takeFrame(QByteArray& payload);
     // Unconsumed bytes (for tests and diagnostics).
@@ -62,6 +70,7 @@ private:
     qsizetype head_ = 0;       // first unconsumed byte
     qsizetype start_ = -1;     // position of the current frame's start marker, -1: none yet
     qsizetype searchFrom_ = 0; // where the next marker search resumes
+    bool overflowed_ = false;
 };
 
 } // namespace vandrel::obxfer

@@ -34,6 +34,7 @@ public:
     void send(const QByteArray& bytes) override { SendLine(link_, bytes); }
     void setTransferInProgress(bool on) override { link_.setTransferInProgress(on); }
     void putBack(const QByteArray& bytes) override { link_.receiveBuffer().putBack(bytes); }
+    void hostFault(const QString& message) override { link_.abandonLine(message); }
 
 private:
     HostLink& link_;
@@ -56,9 +57,12 @@ public:
             waitOnLink(link_, maxWaitMs, [&port] { return port.bytesAvailable() > 0; });
         QByteArray bytes = std::move(pending_);
         pending_.clear();
-        bytes += port.readAll();
+        const QByteArray fresh = port.isOpen() ? port.readAll() : QByteArray();
+        link_.watchSerialInput(fresh);
+        bytes += fresh;
         return bytes;
     }
+    void hostFault(const QString& message) override { link_.abandonLine(message); }
     void send(const QByteArray& bytes) override { SendLine(link_, bytes); }
     void setTransferInProgress(bool on) override { link_.setTransferInProgress(on); }
     void putBack(const QByteArray& bytes) override { link_.receiveBuffer().putBack(pending_ + bytes); pending_.clear(); }

@@ -80,6 +80,20 @@ bool ObxferReceiver::cancel(const QString& message, const QString& status)
     return false;
 }
 
+bool ObxferReceiver::hostFault(const QString& message)
+{
+    channel_.send(BuildFrame("CD" + blockNumber_));
+    channel_.hostFault(message);
+    if (file_) {
+        const QString path = file_->fileName();
+        closeFile();
+        QFile::remove(path);
+    }
+    blockNumber_ = "00";
+    channel_.setTransferInProgress(false);
+    return false;
+}
+
 bool ObxferReceiver::receive(QString& fileName)
 {
     accumulator_.clear();
@@ -87,6 +101,7 @@ bool ObxferReceiver::receive(QString& fileName)
     closeFile();
     bytesWritten_ = 0;
     errorCount_ = 0;
+    silentAsks_ = 0;
     silenceSince_ = now_();
     channel_.setTransferInProgress(true);
     const bool ok = receiveFrames(fileName);
@@ -114,8 +129,16 @@ bool ObxferReceiver::receiveFrames(QString& fileName)
 
         QByteArray payload;
         tookFrame = accumulator_.takeFrame(payload);
+        if (accumulator_.overflowed())
+            return hostFault(QStringLiteral("SysteemMelding: Orbisnet stuurt een blok van meer dan %1 kB. "
+                                            "De download is afgebroken en de verbinding verbroken.")
+                                 .arg(FrameAccumulator::frameLimit / 1024));
         if (!tookFrame) {
             if (now_() - silenceSince_ > options_.silenceMs) {
+                // Asking again for ever would hold the program on a host that is gone.
+                if (++silentAsks_ > options_.maxSilentAsks)
+                    return hostFault(QStringLiteral("SysteemMelding: Orbisnet stuurt geen blokken meer. "
+                                                    "De download is afgebroken en de verbinding verbroken."));
                 channel_.send(BuildFrame((errorCount_ == 0 ? "NU" : "RU") + blockNumber_));
                 silenceSince_ = now_();
             }
@@ -124,6 +147,7 @@ bool ObxferReceiver::receiveFrames(QString& fileName)
         if (payload.isEmpty())
             continue;
         silenceSince_ = now_();
+        silentAsks_ = 0;
         const QByteArrayView rest = QByteArrayView(payload).sliced(std::min<qsizetype>(2, payload.size()));
         switch (FrameType(payload)) {
         case TypeIU:

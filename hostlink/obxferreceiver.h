@@ -26,6 +26,9 @@ public:
     // Bytes received after the transfer's last frame (the host's next line), handed back
     // to the link when the receiver ends.
     virtual void putBack(const QByteArray&) {}
+    // The host broke the protocol (a frame that never closes, no frames at all): the
+    // link ends the call and keeps the message for the session.
+    virtual void hostFault(const QString&) {}
 };
 
 // Receives one file over OB-XFER into the download directory: one loop for both links.
@@ -49,6 +52,7 @@ public:
         int silenceMs = 30000;
         int maxBadBlocks = 50;     // the next bad block cancels
         int pollMs = 100;          // longest single wait for data
+        int maxSilentAsks = 4;     // asking again after this many silences ends the call
     };
 
     ObxferReceiver(ObxferChannel& channel, Options options);
@@ -71,6 +75,7 @@ private:
     // 1: file done, 0: go on, -1: cancelled.
     int handleData(QByteArrayView rest);
     bool cancel(const QString& message, const QString& status);
+    bool hostFault(const QString& message);
     void showStatus(const QString& text);
     void closeFile();
 
@@ -87,6 +92,7 @@ private:
     qint64 fileSize_ = 0;
     qint64 bytesWritten_ = 0;
     int errorCount_ = 0;
+    int silentAsks_ = 0;
     qint64 silenceSince_ = 0;
 };
 

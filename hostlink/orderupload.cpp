@@ -1,9 +1,11 @@
 #include "hostlink/orderupload.h"
 
+#include "app/core/cp1252.h"
 #include "app/core/events.h"
 #include "app/core/ui.h"
 #include "documents/documentlinereader.h"
 #include "hostlink/hostlink.h"
+#include "hostlink/hostvalues.h"
 #include "hostlink/linkhelpers.h"
 #include "hostlink/sessionhelpers.h"
 #include "hostlink/sessionwindow.h"
@@ -26,11 +28,14 @@ bool has(const QByteArray& line, const char* text)
 OrderUploadSession::OrderUploadSession(HostLink& link, SessionWindow& window, Options options)
     : link_(link), window_(window), options_(std::move(options))
 {
+    options_.customerNumber = HostValues::hostCustomerNumber(options_.customerNumber);
 }
 
 void OrderUploadSession::end(const QString& message)
 {
-    msgBox(message, MsgIcon::Critical, MsgButtons::Ok, messageTitle);
+    // A host that broke the dialogue says why the line went down.
+    msgBox(link_.faultText().isEmpty() ? message : link_.faultText(), MsgIcon::Critical, MsgButtons::Ok,
+           messageTitle);
     window_.setMainWindowEnabled(true);
     window_.unloadHostLink();
 }
@@ -60,7 +65,10 @@ void OrderUploadSession::run(const QStringList& orders)
     const int mode = link_.settings().connectionMode();
     const QByteArray lineEnd = mode == 3 ? "\r\n" : "\r";
     if (!link_.Connect(mode)) {
-        msgBox(QStringLiteral("Er kon geen verbinding worden gemaakt, controleer uw instellingen"), MsgIcon::Critical);
+        if (link_.faultText().isEmpty())
+            msgBox(QStringLiteral("Er kon geen verbinding worden gemaakt, controleer uw instellingen"), MsgIcon::Critical);
+        else
+            msgBox(link_.faultText(), MsgIcon::Critical, MsgButtons::Ok, messageTitle);
         window_.unloadHostLink();
         window_.setMainWindowEnabled(true);
         return;
@@ -81,7 +89,7 @@ void OrderUploadSession::run(const QStringList& orders)
             if (has(line, "* ERROR:")) {
                 const MsgAnswer answer = msgBox(
                     QStringLiteral("Er is een fout opgetreden tijdens de orderverzending:") + QStringLiteral("\n")
-                        + QString::fromLatin1(line) + QStringLiteral("\n\n")
+                        + cp1252::toUnicode(line) + QStringLiteral("\n\n")
                         + QStringLiteral("Wilt u de verzending herstarten?"),
                     MsgIcon::Warning, MsgButtons::YesNo, messageTitle);
                 if (answer != MsgAnswer::Yes) {
@@ -108,7 +116,7 @@ void OrderUploadSession::run(const QStringList& orders)
 
     // 4.-5. Processing.
     link_.setModemMsg(QStringLiteral("Aanvragen bestelling..."));
-    SendLine(link_, "RUN VDORDERS " + link_.settings().accessCode().toLatin1() + " " + options_.customerNumber.toLatin1()
+    SendLine(link_, "RUN VDORDERS " + cp1252::fromUnicode(link_.settings().accessCode()) + " " + options_.customerNumber.toLatin1()
                         + " SYNC" + lineEnd);
     for (;;) {
         ReadLine(link_, line, 5);
@@ -116,7 +124,7 @@ void OrderUploadSession::run(const QStringList& orders)
             return end(QStringLiteral("SysteemMelding: De verbinding werd verbroken"));
         if (has(line, "ERROR")) {
             HangUp(link_);
-            return end(QStringLiteral("SysteemMelding: ") + QString::fromLatin1(line));
+            return end(QStringLiteral("SysteemMelding: ") + cp1252::toUnicode(line));
         }
         if (has(line, "* BEGIN APPLICATION (SYNC) *"))
             link_.setModemMsg(QStringLiteral("Uitvoeren orderverwerking..."));

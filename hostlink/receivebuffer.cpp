@@ -2,6 +2,18 @@
 
 namespace vandrel {
 
+bool ReceiveBuffer::append(const QByteArray& bytes)
+{
+    const qsizetype room = limit_ - data_.size();
+    if (bytes.size() <= room) {
+        data_.append(bytes);
+        return true;
+    }
+    if (room > 0)
+        data_.append(bytes.left(room));
+    return false;
+}
+
 QByteArray ReceiveBuffer::takeAll()
 {
     QByteArray all;

@@ -32,6 +32,8 @@ public:
     QByteArray readAll() override { return socket_.read(socket_.bytesAvailable()); }
     void close() override;
     void abort() { socket_.abort(); }
+    // Bytes the socket keeps before it stops reading (0: no limit).
+    void setReadBufferSize(qint64 size) { socket_.setReadBufferSize(size); }
 
 signals:
     void connected();

@@ -131,7 +131,8 @@ void QtPrintDevice::finishJob()
     if (wrote && !failed_ && !pdfPath_.isEmpty()) {
         const int error = storePdf(ended);
         if (error == 0) {
-            printtarget::tellPdfWritten(pdfPath_);
+            if (tellPdfWritten_)
+                printtarget::tellPdfWritten(pdfPath_);
         } else {
             lastPdf_.clear();
             msgBox(soundsave::failureMessage(pdfPath_, error), MsgIcon::Critical);

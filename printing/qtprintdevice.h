@@ -26,6 +26,9 @@ public:
     QString jobName() const { return jobName_; }
     // The PDF file of the last finished job; empty when it went to a printer.
     QString lastPdfPath() const { return lastPdf_; }
+    // Whether the end of a PDF job shows where the file went (on by default). A caller
+    // that must not be held by a message box turns it off and tells the user later.
+    void setTellPdfWritten(bool on) { tellPdfWritten_ = on; }
     // True when the printer could not be opened for the running job.
     bool failed() const { return failed_; }
 
@@ -58,6 +61,7 @@ private:
     mutable std::unique_ptr<QTemporaryFile> pdfDraft_;
     QString lastPdf_;
     bool failed_ = false;
+    bool tellPdfWritten_ = true;
     bool userSetup_ = false;
     QString userPrinterName_;
 };

@@ -74,7 +74,7 @@ QWidget* dialogParent() { return QApplication::activeWindow(); }
 MsgAnswer QtUi::message(const Message& m)
 {
     QMessageBox box(dialogParent());
-    box.setWindowTitle(m.title.isEmpty() ? AppTitle::current() : m.title);
+    box.setWindowTitle(m.untitled ? QString() : m.title.isEmpty() ? AppTitle::current() : m.title);
     box.setText(m.text);
     box.setIcon(qtIcon(m.icon));
     const QList<ButtonSpec> specs = buttonsFor(m.buttons);
@@ -128,9 +128,8 @@ std::optional<QString> QtUi::openFileName(const FileDialogRequest& r)
 
 std::optional<QStringList> QtUi::openFileNames(const FileDialogRequest& r)
 {
-    // A wildcard name only repeats the filter: start in the folder.
-    const QString start = r.fileName.isEmpty() || r.fileName.contains(QLatin1Char('*')) ? r.directory
-                                                                                         : r.directory + r.fileName;
+    // A wildcard name ("*.vdb") stands in the name box, as the platform's dialog shows it.
+    const QString start = r.fileName.isEmpty() ? r.directory : r.directory + r.fileName;
     const QStringList names =
         QFileDialog::getOpenFileNames(dialogParent(), r.title, start, qtFileFilter(r.filter));
     if (names.isEmpty())

@@ -19,6 +19,7 @@ struct Message {
     MsgButtons buttons = MsgButtons::Ok;
     int defaultButton = 0; // 0 = first button, 1 = second, 2 = third
     QString title;         // empty: the current application title
+    bool untitled = false; // a box whose title stays empty (title is then ignored)
 };
 
 struct FileDialogRequest {

@@ -210,6 +210,9 @@ TEST_F(ModemLogin, DialFailuresShowTheirStatusAndFail)
         EXPECT_FALSE(link->Connect(1));
         EXPECT_TRUE(statusTexts.contains(QString::fromUtf8(c.status))) << statusTexts.join('|').toStdString();
         EXPECT_EQ(ui.messageTexts(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+        if (c.message) {
+            EXPECT_TRUE(ui.messages()[0].untitled) << "the box keeps an empty title";
+        }
         EXPECT_FALSE(IsConnected(*link));
     }
 }

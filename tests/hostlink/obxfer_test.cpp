@@ -70,6 +70,12 @@ struct FakeChannel final : ObxferChannel {
     void setTransferInProgress(bool on) override { transferFlags << on; }
     QByteArray handedBack;
     void putBack(const QByteArray& bytes) override { handedBack += bytes; }
+    QString fault;
+    void hostFault(const QString& message) override
+    {
+        fault = message;
+        connected = false;
+    }
 
     void feed(const QByteArray& bytes, int chunk)
     {
@@ -335,6 +341,26 @@ TEST(ObxferReceiver, SilenceAsksAgainWithTheLastBlockNumber)
                                                BuildFrame("RU03"), BuildFrame("RU03"), BuildFrame("NU01")}));
     EXPECT_GE(channel.clock, 60000);
     EXPECT_EQ(readFile(dir.file("S.ZIP")), "abcdefgh");
+}
+
+TEST(ObxferReceiver, AHostThatStaysSilentIsGivenUp)
+{
+    test::TestDir dir;
+    test::ScriptedUi ui;
+    FakeChannel channel;
+    channel.feed(header("01", 100, "Q.ZIP") + dataBlock("02", "half"), 1000);
+    const Outcome run = receive(channel, dir.path());
+    EXPECT_FALSE(run.ok);
+    // Asked again four times, 30 seconds apart; then cancelled and the line ended.
+    EXPECT_EQ(channel.sent, (QList<QByteArray>{BuildFrame("NU01"), BuildFrame("NU01"), BuildFrame("NU02"),
+                                               BuildFrame("NU02"), BuildFrame("NU02"), BuildFrame("NU02"),
+                                               BuildFrame("CD02")}));
+    EXPECT_EQ(channel.fault, "SysteemMelding: Orbisnet stuurt geen blokken meer. De download is afgebroken en "
+                             "de verbinding verbroken.");
+    EXPECT_LT(channel.clock, 10 * 60 * 1000);
+    EXPECT_FALSE(QFile::exists(dir.file("Q.ZIP")));
+    EXPECT_TRUE(ui.messages().isEmpty()) << "the session shows the reason";
+    EXPECT_EQ(channel.transferFlags.last(), false);
 }
 
 TEST(ObxferReceiver, LostConnectionDeletesThePartialFileSilently)

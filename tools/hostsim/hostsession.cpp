@@ -2,6 +2,10 @@
 
 #include "tools/hostsim/transcript.h"
 
+#include "hostlink/obxfer.h"
+
+#include <QTimer>
+
 namespace vandrel::hostsim {
 
 HostSession::HostSession(SessionChannel& channel, QString name, const SimConfig& config,
@@ -12,8 +16,33 @@ HostSession::HostSession(SessionChannel& channel, QString name, const SimConfig&
 {
 }
 
+void HostSession::flood(const QByteArray& prefix, const QByteArray& unit, qsizetype chunkBytes)
+{
+    flooding_ = true;
+    send(prefix);
+    QByteArray chunk;
+    while (chunk.size() < chunkBytes)
+        chunk += unit;
+    auto* timer = new QTimer(this);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, this, [this, timer, chunk, sent] {
+        if (phase_ == Phase::Ended || *sent >= config_.sessions.floodBytes) {
+            timer->stop();
+            return;
+        }
+        // Not in the transcript: megabytes of filler say nothing.
+        channel_.send(chunk);
+        *sent += chunk.size();
+    });
+    timer->start(1);
+}
+
 void HostSession::start()
 {
+    if (config_.sessions.loginEndlessLine) {
+        flood(QByteArray(), "A");
+        return;
+    }
     if (channel_.isModem()) {
         send("\r\nOrbisnet - Vandrel Technische Groothandel\r\nUw toegangscode: ");
         return;
@@ -113,6 +142,19 @@ void HostSession::handleLine(const QByteArray& line)
         break;
     case Phase::Private: checkAccount(line.trimmed()); break;
     case Phase::Commands: {
+        if (flooding_)
+            return;
+        const SessionScript& script = config_.sessions;
+        if (script.endlessLine || script.floodLines) {
+            flood(QByteArray(), script.endlessLine ? QByteArray("A") : QByteArray("* REGEL *\r\n"));
+            return;
+        }
+        if (script.endlessFrame && line.toUpper().startsWith("DL OB")) {
+            sendLine("* START DOWNLOAD *");
+            // Slower than the line floods: the frame, not the receive buffer, is to overflow.
+            flood(obxfer::frameStart + "UB010", "X", 4 * 1024);
+            return;
+        }
         if (line.trimmed().compare("BYE", Qt::CaseInsensitive) == 0) {
             sendLine("BYE");
             end();

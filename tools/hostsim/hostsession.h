@@ -74,6 +74,9 @@ private:
     void handleLine(const QByteArray& line);
     void checkAccount(const QByteArray& privateCode);
     void sendCommandPrompt();
+    // Sends prefix, then unit over and over, chunkBytes every millisecond
+    // (SessionScript::floodBytes in all).
+    void flood(const QByteArray& prefix, const QByteArray& unit, qsizetype chunkBytes = 64 * 1024);
 
     SessionChannel& channel_;
     QString name_;
@@ -86,6 +89,7 @@ private:
     QString accountCode_;
     int promptRepeats_ = 0;
     QVariantMap state_;
+    bool flooding_ = false;
 };
 
 } // namespace vandrel::hostsim

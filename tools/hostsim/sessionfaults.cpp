@@ -45,6 +45,11 @@ QList<Fault> sessionFaults()
         number("silence-after-block", "silence-after-block=N: leave the acknowledgement of block N unanswered",
                &SessionScript::silenceAfterBlock),
         number("drop-after-block", "drop-after-block=N: hang up after OB-XFER data block N", &SessionScript::dropAfterBlock),
+        flag("login-endless-line", "at connect send one line that never ends, in place of the login",
+             &SessionScript::loginEndlessLine),
+        flag("endless-line", "answer the first command with one line that never ends", &SessionScript::endlessLine),
+        flag("flood-lines", "answer the first command with short lines without pause", &SessionScript::floodLines),
+        flag("endless-frame", "answer \"DL OB\" with an OB-XFER frame that never closes", &SessionScript::endlessFrame),
         {QStringLiteral("obxfer-name"), QStringLiteral("obxfer-name=NAME: the file name in the OB-XFER header"),
          [](SimConfig& c, const QString& value) {
              c.sessions.fileName = value.toLatin1();

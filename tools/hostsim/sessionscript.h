@@ -25,6 +25,13 @@ struct SessionScript {
     int silenceAfterBlock = 0;    // after this data block the host waits for the program to ask again
     int dropAfterBlock = 0;       // the host hangs up after sending this data block
     QByteArray fileName = "VDCDINFO.ZIP"; // the name in the header
+
+    // Floods: the host sends without end (up to floodBytes, paced by the connection).
+    bool loginEndlessLine = false; // at connect, in place of the login: one line that never ends
+    bool endlessLine = false;      // the answer to the first command: one line that never ends
+    bool floodLines = false;       // the answer to the first command: short lines without pause
+    bool endlessFrame = false;     // "DL OB": an OB-XFER frame that never closes
+    qsizetype floodBytes = 8 * 1024 * 1024;
 };
 
 } // namespace vandrel::hostsim
