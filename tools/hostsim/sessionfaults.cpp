@@ -45,7 +45,7 @@ QList<Fault> sessionFaults()
         number("silence-after-block", "silence-after-block=N: leave the acknowledgement of block N unanswered",
                &SessionScript::silenceAfterBlock),
         number("drop-after-block", "drop-after-block=N: hang up after OB-XFER data block N", &SessionScript::dropAfterBlock),
-        {QStringLiteral("obxfer-name"), QStringLiteral("obxfer-name=NAME: the file name in the OB-XFER header"),
+        {QStringLiteral("obxfer-name"), QStringLiteral("obxfer-name=NAME: the file name in the OB-XFER header and of a YMODEM/ZMODEM sender"),
          [](SimConfig& c, const QString& value) {
              c.sessions.fileName = value.toLatin1();
              return true;
