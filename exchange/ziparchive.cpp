@@ -175,7 +175,11 @@ QString safeEntryPath(const QString& entryName)
             return {};
         kept << part;
     }
-    return kept.isEmpty() ? QString() : kept.join(QLatin1Char('/'));
+    const QString path = kept.join(QLatin1Char('/'));
+    // "./C:x" is a drive too once its "." is gone.
+    if (path.size() >= 2 && path[1] == QLatin1Char(':'))
+        return {};
+    return path;
 }
 
 QString ZipArchive::errorText(int code)
