@@ -45,8 +45,17 @@ bool ArticleFile::fill()
 
 bool ArticleFile::readLine(QByteArray& line)
 {
+    if (overlong_)
+        return false;
     for (;;) {
         const qsizetype lf = buffer_.indexOf('\n', pos_);
+        if ((lf < 0 ? buffer_.size() : lf) - pos_ > maxLineBytes) {
+            overlong_ = true;
+            ended_ = true;
+            buffer_.clear();
+            pos_ = 0;
+            return false;
+        }
         if (lf >= 0) {
             qsizetype end = lf;
             if (end > pos_ && buffer_[end - 1] == '\r')
@@ -79,6 +88,11 @@ bool ArticleFile::readRecord(QByteArray& record)
         while (end > 0 && isBlank(line[end - 1]))
             --end;
         const bool closes = end > 0 && line[end - 1] == '|';
+        if (record.size() + line.size() > maxLineBytes) {
+            overlong_ = true;
+            ended_ = true;
+            return false;
+        }
         if (any)
             record += "\r\n";
         any = true;
@@ -88,7 +102,7 @@ bool ArticleFile::readRecord(QByteArray& record)
         }
         record += line;
     }
-    return any;
+    return any && !overlong_;
 }
 
 bool ArticleFile::readRecord(QStringList& fields)

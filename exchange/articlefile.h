@@ -15,11 +15,14 @@
 namespace vandrel {
 
 // Reads the delivered catalog text files (Windows-1252): lines end at CR LF or a lone
-// LF, byte 26 (Ctrl-Z) ends the text. Lines are kept whole, however long: cutting one
-// would lose its last fields and glue the next record to it.
+// LF, byte 26 (Ctrl-Z) ends the text. Lines are kept whole up to maxLineBytes: cutting
+// one would lose its last fields and glue the next record to it. A longer line or record
+// is no catalog text (a record is 32 fields of at most a few KB): reading ends there and
+// overlong() says so, so memory stays bounded whatever the file holds.
 class ArticleFile {
 public:
     static constexpr int maxFields = 32;
+    static constexpr qsizetype maxLineBytes = qsizetype(1) << 20;
 
     explicit ArticleFile(QIODevice& device);
 
@@ -32,6 +35,9 @@ public:
     // The same record split at "|" (at most 32 fields), as text.
     bool readRecord(QStringList& fields);
 
+    // Reading ended at a line or record longer than maxLineBytes.
+    bool overlong() const { return overlong_; }
+
     // Lines of a file as readLine counts them; 0 when it cannot be read.
     static qint64 countLines(const QString& fileName);
 
@@ -43,6 +49,7 @@ private:
     QByteArray line_;
     qsizetype pos_ = 0;
     bool ended_ = false; // device exhausted or Ctrl-Z seen
+    bool overlong_ = false;
 };
 
 using FieldViews = QVarLengthArray<QByteArrayView, ArticleFile::maxFields>;

@@ -117,6 +117,17 @@ QString fileIn(const QString& directory, const QString& name)
     return qp::localPath(directory + name);
 }
 
+// A file with a line of more than a megabyte is no catalog text: what came before it is
+// kept, and the user hears why the rest was not read.
+void reportOverlong(const QString& fileName, qint64 count)
+{
+    msgBox(QStringLiteral("Het bestand \"%1\" is geen geldig catalogusbestand: na %2 records volgt een regel van meer "
+                          "dan 1 MB. Het inlezen van dit bestand is daar gestopt.")
+               .arg(QDir::toNativeSeparators(fileName))
+               .arg(count),
+           MsgIcon::Warning, MsgButtons::Ok, CatalogImport::messageTitle);
+}
+
 } // namespace
 
 CatalogImport::CatalogImport(Database& catalog, ImportWindow& window, ImportActions actions)
@@ -311,6 +322,8 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
     }
     if (!stopped_ && !db_.commitTrans())
         showError(QString());
+    if (reader.overlong() && !stopped_)
+        reportOverlong(fileName, count);
     db_.idle();
     products.reset();
     file.close();
@@ -396,6 +409,8 @@ qint64 CatalogImport::importPairs(const QString& fileName, const QString& table,
     }
     if (!stopped_ && !db_.commitTrans())
         showError(QString());
+    if (reader.overlong() && !stopped_)
+        reportOverlong(fileName, count);
     db_.idle();
     return count;
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QLocale>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <zip.h>
@@ -82,6 +84,44 @@ ZipHandle openArchive(const QString& archive, int flags, int& errorCode)
     return ZipHandle(z);
 }
 
+// An archive file whose end carries XMODEM padding is opened as the archive's bytes only.
+ZipHandle openArchiveWithoutPadding(const QString& archive, int flags, int& errorCode)
+{
+    QFile file(archive);
+    if (file.open(QIODevice::ReadOnly)) {
+        const qint64 size = file.size();
+        const qint64 start = std::max<qint64>(0, size - archiveTailBytes);
+        if (file.seek(start)) {
+            const qint64 length = archiveLengthWithoutPadding(file.read(size - start), size);
+            if (length > 0 && length < size) {
+                zip_error_t error;
+                zip_error_init(&error);
+                zip_source_t* source = zip_source_file_create(pathBytes(archive).constData(), 0, length, &error);
+                zip_t* z = source ? zip_open_from_source(source, flags, &error) : nullptr;
+                if (!z && source)
+                    zip_source_free(source);
+                errorCode = z ? 0 : zip_error_code_zip(&error);
+                zip_error_fini(&error);
+                return ZipHandle(z);
+            }
+        }
+    }
+    return openArchive(archive, flags, errorCode);
+}
+
+QString megabytes(double bytes)
+{
+    QLocale dutch(QLocale::Dutch);
+    dutch.setNumberOptions(QLocale::OmitGroupSeparator);
+    return dutch.toString(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
+}
+
+qint64 systemFreeBytes(const QString& folder)
+{
+    const QStorageInfo storage(folder);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
 void progressCallback(zip_t*, double fraction, void* state)
 {
     static_cast<ZipEvents*>(state)->progress(int(fraction * 100.0 + 0.5));
@@ -97,6 +137,24 @@ bool matchesFileSpec(const QString& name, const QString& spec)
         return wildcardMatch(name, spec.left(spec.size() - 1));
     }
     return wildcardMatch(name, spec);
+}
+
+qint64 archiveLengthWithoutPadding(QByteArrayView tail, qint64 fileSize)
+{
+    const qsizetype n = tail.size();
+    qsizetype padding = 0;
+    while (padding < n && padding <= maxArchivePadding && tail[n - 1 - padding] == char(26))
+        ++padding;
+    // The last end record after which nothing but padding follows.
+    for (qsizetype p = n - 22; p >= 0; --p) {
+        if (tail[p] != 'P' || tail[p + 1] != 'K' || tail[p + 2] != 5 || tail[p + 3] != 6)
+            continue;
+        const qsizetype comment = qsizetype(uchar(tail[p + 20])) | qsizetype(uchar(tail[p + 21])) << 8;
+        const qsizetype after = n - (p + 22 + comment);
+        if (after >= 0 && after <= std::min<qsizetype>(padding, maxArchivePadding))
+            return fileSize - after;
+    }
+    return fileSize;
 }
 
 QString safeEntryPath(const QString& entryName)
@@ -117,7 +175,11 @@ QString safeEntryPath(const QString& entryName)
             return {};
         kept << part;
     }
-    return kept.isEmpty() ? QString() : kept.join(QLatin1Char('/'));
+    const QString path = kept.join(QLatin1Char('/'));
+    // "./C:x" is a drive too once its "." is gone.
+    if (path.size() >= 2 && path[1] == QLatin1Char(':'))
+        return {};
+    return path;
 }
 
 QString ZipArchive::errorText(int code)
@@ -156,6 +218,8 @@ QString ZipArchive::errorText(int code)
     case ZIP_ER_TELL: return QStringLiteral("Positiefout");
     case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("Gecomprimeerde gegevens zijn ongeldig");
     case ZIP_ER_CANCELLED: return QStringLiteral("Bewerking afgebroken");
+    case UnpackLimits::entryTooLarge: return QStringLiteral("Bestand te groot om uit te pakken");
+    case UnpackLimits::notEnoughSpace: return QStringLiteral("Onvoldoende vrije schijfruimte");
     default: return QStringLiteral("Onbekende fout");
     }
 }
@@ -204,7 +268,8 @@ bool ZipArchive::add(const QString& archive, const QString& sourceFolder, const 
 }
 
 bool ZipArchive::extract(const QString& archive, const QString& targetDirectory,
-                         const QStringList& specs, bool overwrite, ZipEvents& events)
+                         const QStringList& specs, bool overwrite, ZipEvents& events,
+                         const UnpackLimits& limits)
 {
     events.started();
     struct Entry {
@@ -228,7 +293,7 @@ bool ZipArchive::extract(const QString& archive, const QString& targetDirectory,
     };
 
     int code = 0;
-    ZipHandle z = openArchive(archive, ZIP_RDONLY | ZIP_CHECKCONS, code);
+    ZipHandle z = openArchiveWithoutPadding(archive, ZIP_RDONLY | ZIP_CHECKCONS, code);
     if (!z)
         return fail(code, QDir::toNativeSeparators(archive));
 
@@ -256,14 +321,27 @@ bool ZipArchive::extract(const QString& archive, const QString& targetDirectory,
         if (!wanted)
             continue;
         const zip_uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        if (size > zip_uint64_t(limits.maxEntryBytes))
+            return fail(UnpackLimits::entryTooLarge,
+                        QStringLiteral("\"%1\" is uitgepakt %2 groot; een bestand uit een archief mag niet groter zijn "
+                                       "dan %3")
+                            .arg(name, megabytes(double(size)),
+                                 megabytes(double(limits.maxEntryBytes))));
         chosen.append({zip_uint64_t(i), name, relative, size, QString()});
-        total += size;
+        total = size > ~zip_uint64_t(0) - total ? ~zip_uint64_t(0) : total + size;
     }
 
     const QDir target(targetDirectory);
     if (!target.exists() && !QDir().mkpath(target.absolutePath()))
         return fail(ZIP_ER_OPEN, QDir::toNativeSeparators(targetDirectory));
     const QString targetRoot = QFileInfo(target.absolutePath()).canonicalFilePath();
+    const qint64 free = limits.freeBytes ? limits.freeBytes(targetRoot) : systemFreeBytes(targetRoot);
+    const double needed = double(total) + double(limits.reserveBytes);
+    if (free >= 0 && needed > double(free))
+        return fail(UnpackLimits::notEnoughSpace,
+                    QStringLiteral("het uitpakken vraagt %1 en laat %2 vrij, er is %3 vrij in \"%4\"")
+                        .arg(megabytes(double(total)), megabytes(double(limits.reserveBytes)),
+                             megabytes(double(free)), QDir::toNativeSeparators(targetRoot)));
 
     zip_uint64_t done = 0;
     int shown = -1;
@@ -295,6 +373,8 @@ bool ZipArchive::extract(const QString& archive, const QString& targetDirectory,
                 return fail(zip_error_code_zip(zip_file_get_error(in.get())), e.name);
             if (got == 0)
                 break;
+            if (written + zip_uint64_t(got) > e.size)
+                return fail(ZIP_ER_INCONS, e.name); // more than the archive gives for it
             if (out.write(buffer.constData(), got) != got)
                 return fail(ZIP_ER_WRITE, QDir::toNativeSeparators(finalPath));
             written += zip_uint64_t(got);

@@ -6,7 +6,7 @@
 #include "app/core/privateprofile.h"
 #include "app/core/settings.h"
 #include "app/core/ui.h"
-#include "exchange/zipcommand.h"
+#include "exchange/updatefiles.h"
 #include "exchange/zipprogresswindow.h"
 #include "hostlink/hostlink.h"
 #include "hostlink/hostvalues.h"
@@ -16,7 +16,11 @@
 #include "hostlink/sessionhelpers.h"
 #include "hostlink/sessionwindow.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <filesystem>
 
 namespace vandrel {
 
@@ -139,16 +143,16 @@ bool CatalogUpdateSession::run()
     if (!download(mode, type))
         return false;
 
-    // 9.-11. Unpack and import.
+    // 9.-11. Unpack and import. The old update files give way only to a whole new set.
     const QString dir = AddBackslash(options_.downloadDirectory);
-    for (const char* name : {"GRPINFO.TXT", "VDCDINFO", "ADDIINFO.TXT", "ALTEINFO.TXT"})
-        QFile::remove(dir + QLatin1String(name));
     ZipProgressWindow unpacking;
-    ZipCommand(QStringLiteral("UNZIP\t") + dir + QString::fromLatin1(archiveName) + QStringLiteral("\t") + dir
-                   + QStringLiteral("\t*.*\tvdcdinfo\t-o"),
-               unpacking);
-    if (unpacking.failed())
+    QString problem;
+    if (!UpdateFiles::install(dir + QString::fromLatin1(archiveName), dir, unpacking, &problem, options_.unpackLimits)) {
+        msgBox((problem.isEmpty() ? QStringLiteral("Het update-archief kan niet worden uitgepakt.") : problem)
+                   + QStringLiteral("\n\n") + UpdateFiles::keptMessage,
+               MsgIcon::Critical, MsgButtons::Ok, messageTitle);
         return false;
+    }
     if (import_)
         import_(dir);
     return true;
@@ -175,6 +179,8 @@ bool CatalogUpdateSession::download(int mode, const QString& configuredType)
         if (serial.isRunning())
             serial.stop();
     });
+    bool received = false; // the last transfer brought the archive
+    QStringList refused;   // names an X/Y/ZMODEM sender gave instead
     LinkClock& clock = link_.clock();
     qint64 lastHeard = clock.nowMs();
     const auto stalled = [&] {
@@ -207,23 +213,32 @@ bool CatalogUpdateSession::download(int mode, const QString& configuredType)
             WaitForData(link_, -0.5f);
             if (serial.isRunning())
                 serial.stop();
+            received = false;
             if (blockProtocol) {
                 ObxferTarget target;
                 target.downloadDirectory = options_.downloadDirectory;
+                target.acceptedNames = QStringList{QString::fromLatin1(archiveName)};
                 target.silenceMs = options_.obxferSilenceMs;
                 QString fileName;
                 if (mode == 3) {
                     target.status = [this](const QString& text) { link_.setModemMsg(text); };
-                    ReceiveFileTcp(link_, target, fileName);
+                    received = ReceiveFileTcp(link_, target, fileName);
                 } else {
                     target.status = [this](const QString& text) { window_.setStatusCaption(text); };
-                    ReceiveFile(link_, target, fileName);
+                    received = ReceiveFile(link_, target, fileName);
                 }
             } else {
+                // The sender names the file: it lands in a folder of its own, and only the
+                // archive is taken from there.
+                QTemporaryDir incoming(AddBackslash(options_.downloadDirectory) + QStringLiteral("VDCDINFO.ONTVANGST-XXXXXX"));
                 const auto protocol = type == QLatin1String("XMODEM") ? SerialFileTransfer::Protocol::Xmodem
                     : type == QLatin1String("YMODEM")                 ? SerialFileTransfer::Protocol::Ymodem
                                                                       : SerialFileTransfer::Protocol::Zmodem;
-                if (!serial.start(protocol, options_.downloadDirectory, QString::fromLatin1(archiveName),
+                if (!incoming.isValid()) {
+                    HangUp(link_);
+                    return end(QStringLiteral("Het te downloaden bestand kan niet worden aangemaakt of overschreven!"));
+                }
+                if (!serial.start(protocol, incoming.path(), QString::fromLatin1(archiveName),
                                   link_.receiveBuffer().takeAll())) {
                     // Without lrzsz nothing can take the file: say so instead of waiting for
                     // the host to give up.
@@ -232,13 +247,13 @@ bool CatalogUpdateSession::download(int mode, const QString& configuredType)
                         SerialFileTransfer::commandLine(protocol, QString::fromLatin1(archiveName)).constFirst()));
                 }
                 {
-                    qint64 received = 0;
+                    qint64 bytesSeen = 0;
                     lastHeard = clock.nowMs();
                     while (serial.isRunning() && IsConnected(link_)) {
                         clock.waitUntil([&] { return !serial.isRunning() || !IsConnected(link_); },
                                         options_.serialPauseMs);
-                        if (serial.bytesReceived() != received) {
-                            received = serial.bytesReceived();
+                        if (serial.bytesReceived() != bytesSeen) {
+                            bytesSeen = serial.bytesReceived();
                             lastHeard = clock.nowMs();
                         } else if (clock.nowMs() - lastHeard >= options_.stallMs) {
                             serial.stop();
@@ -249,6 +264,8 @@ bool CatalogUpdateSession::download(int mode, const QString& configuredType)
                         serial.stop();
                     // The host's closing text may have gone into the ending program unread.
                     link_.receiveBuffer().putBack(serial.takeInputAfterLastAnswer());
+                    if (serial.succeeded())
+                        received = takeArchive(incoming.path(), refused);
                 }
             }
             lastHeard = clock.nowMs();
@@ -273,7 +290,35 @@ bool CatalogUpdateSession::download(int mode, const QString& configuredType)
     msgBox(QStringLiteral("SysteemMelding: ") + hostText(line), ok ? MsgIcon::Information : MsgIcon::Critical,
            MsgButtons::Ok, messageTitle);
     window_.setMainWindowEnabled(true);
+    if (!received) {
+        // An archive left by an earlier update must not be taken for this one.
+        msgBox((refused.isEmpty() ? QStringLiteral("Er is geen update-archief ontvangen.")
+                                  : QStringLiteral("Het ontvangen bestand \"%1\" is niet het update-archief %2 en is niet "
+                                                   "gebruikt.")
+                                        .arg(refused.join(QStringLiteral("\", \"")), QString::fromLatin1(archiveName)))
+                   + QStringLiteral("\n\n") + UpdateFiles::keptMessage,
+               MsgIcon::Critical, MsgButtons::Ok, messageTitle);
+        return false;
+    }
     return true;
+}
+
+bool CatalogUpdateSession::takeArchive(const QString& incoming, QStringList& refused)
+{
+    const QString target = AddBackslash(options_.downloadDirectory) + QString::fromLatin1(archiveName);
+    for (const QString& name : QDir(incoming).entryList(QDir::Files | QDir::Hidden)) {
+        if (name.compare(QString::fromLatin1(archiveName), Qt::CaseInsensitive) != 0) {
+            refused << name;
+            continue;
+        }
+        // Renamed over the old archive in one step.
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(QDir(incoming).filePath(name)).toStdString(),
+                                QFile::encodeName(target).toStdString(), error);
+        if (!error)
+            return true;
+    }
+    return false;
 }
 
 } // namespace vandrel

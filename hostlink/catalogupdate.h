@@ -1,6 +1,9 @@
 #pragma once
 
+#include "exchange/ziparchive.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -21,6 +24,12 @@ class SessionWindow;
 // - a connection lost during the download ends the session like a loss after the
 //   preparation ("SysteemMelding: Verbinding werd onverwacht verbroken"), and nothing is
 //   unpacked or imported;
+// - only "VDCDINFO.ZIP" is taken from the host (letter case ignored): an OB-XFER header
+//   or a YMODEM/ZMODEM sender naming anything else is refused, and X/Y/ZMODEM receive into
+//   a folder of their own, so a host cannot replace any other file;
+// - an archive is unpacked only when this session received it whole; the new update files
+//   replace the old ones only once all of them unpacked whole (UpdateFiles), otherwise the
+//   old ones stay and the user is told;
 // - the import runs only when the unpacking reported no error;
 // - the download phase waits for the host's closing line and for an X/Y/ZMODEM transfer
 //   only while the host sends something: two minutes without a byte from it end the
@@ -35,6 +44,7 @@ public:
         int obxferSilenceMs = 30000;
         int serialPauseMs = 2000;  // the pause between looks at a running X/Y/ZMODEM transfer
         int stallMs = 120000;      // the download phase ends after this long without a byte from the host
+        UnpackLimits unpackLimits;
     };
 
     CatalogUpdateSession(HostLink& link, SessionWindow& window, Options options);
@@ -57,6 +67,8 @@ public:
 private:
     bool end(const QString& message);
     bool download(int mode, const QString& type);
+    // Moves the archive out of an X/Y/ZMODEM folder; other names go to refused.
+    bool takeArchive(const QString& incoming, QStringList& refused);
 
     HostLink& link_;
     SessionWindow& window_;

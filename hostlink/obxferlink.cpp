@@ -77,6 +77,7 @@ bool receiveOver(ObxferChannel& channel, HostLink& link, const ObxferTarget& tar
 {
     ObxferReceiver::Options options;
     options.downloadDirectory = target.downloadDirectory;
+    options.acceptedNames = target.acceptedNames;
     options.internet = internet;
     options.silenceMs = target.silenceMs;
     ObxferReceiver receiver(channel, options);

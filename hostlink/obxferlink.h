@@ -3,6 +3,7 @@
 #include "hostlink/obxferreceiver.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,6 +19,7 @@ class HostLink;
 // main window's status caption for the modem form).
 struct ObxferTarget {
     QString downloadDirectory;
+    QStringList acceptedNames; // the file the session expects; empty: any plain name
     std::function<void(const QString&)> status;
     int silenceMs = 30000; // tests shorten it
 };

@@ -49,6 +49,18 @@ bool isPlainFileName(const QString& name)
     return true;
 }
 
+QString acceptedFileName(const QString& name, const QStringList& accepted)
+{
+    if (!isPlainFileName(name))
+        return {};
+    if (accepted.isEmpty())
+        return name;
+    for (const QString& own : accepted)
+        if (name.compare(own, Qt::CaseInsensitive) == 0)
+            return own;
+    return {};
+}
+
 ObxferReceiver::ObxferReceiver(ObxferChannel& channel, Options options)
     : channel_(channel), options_(std::move(options)), now_(monotonicMs)
 {
@@ -183,9 +195,10 @@ bool ObxferReceiver::handleHeader(const QByteArray& rest, QString& fileName)
     const QString fileMessage =
         QStringLiteral("Het te downloaden bestand kan niet worden aangemaakt of overschreven!");
     const QString fileStatus = QStringLiteral("Bestandsfout tijdens download, update afgebroken");
-    if (!isPlainFileName(name_))
+    const QString localName = acceptedFileName(name_, options_.acceptedNames);
+    if (localName.isEmpty())
         return cancel(fileMessage, fileStatus);
-    auto file = std::make_unique<QFile>(AddBackslash(options_.downloadDirectory) + name_);
+    auto file = std::make_unique<QFile>(AddBackslash(options_.downloadDirectory) + localName);
     if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate) || !file->resize(fileSize_)
         || !file->seek(0))
         return cancel(fileMessage, fileStatus);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -37,6 +38,9 @@ public:
 // - a file name from the host that is empty, holds a path separator, a drive colon, a
 //   control character, or is "." or "..", is refused like a file that cannot be created:
 //   nothing is ever written outside the download directory;
+// - with accepted names given (a session always gives the file it expects), any other
+//   name is refused the same way, so a host can never name one of the program's own
+//   files; letter case is ignored and the file is written under the accepted spelling;
 // - when the transfer ends well the file is cut to the bytes actually received (the
 //   header's length is set beforehand, so a short transfer must not leave zeros behind);
 // - a header announcing size 0 shows 100 % at once;
@@ -48,6 +52,7 @@ class ObxferReceiver {
 public:
     struct Options {
         QString downloadDirectory; // ends in a separator
+        QStringList acceptedNames; // empty: any plain name
         bool internet = true;      // the header text names the protocol on the internet link
         int silenceMs = 30000;
         int maxBadBlocks = 50;     // the next bad block cancels
@@ -99,5 +104,9 @@ private:
 // A file name from a host header is acceptable as a plain name inside the download
 // directory.
 bool isPlainFileName(const QString& name);
+
+// The spelling in accepted of a name from the host, letter case ignored; empty when the
+// name is not plain or not accepted. An empty list accepts every plain name as given.
+QString acceptedFileName(const QString& name, const QStringList& accepted);
 
 } // namespace vandrel

@@ -10,6 +10,7 @@
 #include "hostlink/sessionhelpers.h"
 #include "hostlink/sessionwindow.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace vandrel {
@@ -40,20 +41,42 @@ void OrderUploadSession::end(const QString& message)
     window_.unloadHostLink();
 }
 
-void OrderUploadSession::sendOrderFile(const QString& path, int mode)
+bool OrderUploadSession::readOrderFile(const QString& path, QByteArray& content)
+{
+    QString reason;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+    } else if (file.size() > maxOrderFileBytes) {
+        reason = QStringLiteral("het bestand is groter dan 16 MB en is geen orderbestand");
+    } else {
+        content = file.read(maxOrderFileBytes + 1);
+        if (file.error() != QFileDevice::NoError)
+            reason = file.errorString();
+        else if (content.isEmpty())
+            reason = QStringLiteral("het bestand is leeg");
+        else if (content.size() > maxOrderFileBytes)
+            reason = QStringLiteral("het bestand is groter dan 16 MB en is geen orderbestand");
+    }
+    if (reason.isEmpty())
+        return true;
+    content.clear();
+    msgBox(QStringLiteral("Het orderbestand \"%1\" kan niet worden gelezen: %2.").arg(QDir::toNativeSeparators(path), reason)
+               + QStringLiteral("\n\n") + QStringLiteral("Deze order is niet verzonden; het bestand blijft bewaard."),
+           MsgIcon::Warning, MsgButtons::Ok, messageTitle);
+    return false;
+}
+
+void OrderUploadSession::sendOrderFile(const QString& path, const QByteArray& content, int mode)
 {
     link_.setModemMsg(QStringLiteral("Verzenden bestelling ") + QLatin1Char('"') + path + QLatin1Char('"')
                       + QStringLiteral("..."));
     pumpEvents();
     SendLine(link_, "%VANDRELACCOUNT:" + options_.customerNumber.toLatin1() + "\r\n");
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        DocumentLineReader reader(file.readAll());
-        file.close();
-        while (!reader.atEnd()) {
-            SendLine(link_, reader.readLine(1024) + "\r\n");
-            pumpEvents();
-        }
+    DocumentLineReader reader(content);
+    while (!reader.atEnd()) {
+        SendLine(link_, reader.readLine(1024) + "\r\n");
+        pumpEvents();
     }
     SendLine(link_, mode == 3 ? QByteArray("\x1a\r\n") : QByteArray("\x1a"));
 }
@@ -79,6 +102,11 @@ void OrderUploadSession::run(const QStringList& orders)
     QByteArray line;
     bool stop = false;
     for (qsizetype i = 0; i < orders.size() && !stop && IsConnected(link_); ++i) {
+        // Read whole before the host is told an order comes: one that cannot be read is
+        // never sent, so never stored by the host, so never deleted.
+        QByteArray content;
+        if (!readOrderFile(orders[i], content))
+            continue;
         SendLine(link_, "TM TO " + options_.orderIntake.toLatin1() + lineEnd);
         for (;;) {
             pumpEvents();
@@ -101,7 +129,7 @@ void OrderUploadSession::run(const QStringList& orders)
                 while (!has(line, "READY") && IsConnected(link_));
                 SendLine(link_, "TM TO " + options_.orderRestart.toLatin1() + "\r");
             } else if (has(line, "@@@BEGIN@@@")) {
-                sendOrderFile(orders[i], mode);
+                sendOrderFile(orders[i], content, mode);
             } else if (has(line, "@@@END@@@")) {
                 if (print_)
                     print_(orders[i]);

@@ -16,8 +16,9 @@ class SessionWindow;
 //
 // The order file is sent line by line as the program reads it (a line ends at CR LF,
 // the file at its Ctrl-Z marker), each line followed by CR LF, then the session's own
-// Ctrl-Z. An order file that cannot be read is sent as an empty order (the host
-// decides) and is never deleted unless the host stored it.
+// Ctrl-Z. Each order file is read whole before its "TM TO": one that cannot be read, is
+// empty or is larger than maxOrderFileBytes is not sent at all (the user is told, the
+// file stays) and the session goes on with the next.
 class OrderUploadSession {
 public:
     struct Options {
@@ -35,9 +36,12 @@ public:
     void run(const QStringList& orders);
 
     static const QString messageTitle; // "Verzenden bestelling"
+    // An order of thousands of lines is well under a megabyte.
+    static constexpr qint64 maxOrderFileBytes = qint64(16) << 20;
 
 private:
-    void sendOrderFile(const QString& path, int mode);
+    bool readOrderFile(const QString& path, QByteArray& content);
+    void sendOrderFile(const QString& path, const QByteArray& content, int mode);
     void end(const QString& message);
 
     HostLink& link_;

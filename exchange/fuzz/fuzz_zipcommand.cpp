@@ -4,6 +4,7 @@
 #include "exchange/ziparchive.h"
 #include "exchange/zipcommand.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,5 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (part.isEmpty() || part == QLatin1String("..") || part == QLatin1String("."))
                 __builtin_trap();
     }
+    // The same bytes as the end of an archive file: the length kept is the whole file or
+    // the file without a tail of Ctrl-Z padding.
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QByteArrayView tail = bytes.last(std::min<qsizetype>(bytes.size(), vandrel::archiveTailBytes));
+    const qint64 length = vandrel::archiveLengthWithoutPadding(tail, qint64(size));
+    if (length > qint64(size) || qint64(size) - length > vandrel::maxArchivePadding)
+        __builtin_trap();
+    for (qint64 i = length; i < qint64(size); ++i)
+        if (data[i] != 26)
+            __builtin_trap();
     return 0;
 }

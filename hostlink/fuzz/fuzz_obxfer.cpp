@@ -85,6 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         channel.chunks << wire.mid(i, chunk);
     vandrel::ObxferReceiver::Options options;
     options.downloadDirectory = folder + QLatin1Char('/');
+    // Half the runs as the update session: only its archive may be written.
+    const bool onlyArchive = (data[0] & 0x80) != 0;
+    if (onlyArchive)
+        options.acceptedNames = QStringList{QStringLiteral("VDCDINFO.ZIP")};
     vandrel::ObxferReceiver receiver(channel, options);
     receiver.setClock([&channel] { return channel.clock; });
     QString name;
@@ -93,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         != QStringList{QStringLiteral("download")})
         __builtin_trap();
     for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-        if (!vandrel::isPlainFileName(entry))
+        if (!vandrel::isPlainFileName(entry) || (onlyArchive && entry != QLatin1String("VDCDINFO.ZIP")))
             __builtin_trap();
     vandrel::Ui::install(nullptr);
     return 0;

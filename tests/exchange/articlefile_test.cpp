@@ -125,3 +125,24 @@ TEST(ArticleFile, ChangeDatesInEveryDeliveredForm)
         EXPECT_FALSE(changeDate(QByteArrayView(bad))) << bad;
     }
 }
+
+TEST(ArticleFile, ALineOrRecordOfMoreThanAMegabyteEndsTheReading)
+{
+    const QByteArray tails[] = {
+        QByteArray(ArticleFile::maxLineBytes + 1, 'x'),                   // one line without an end
+        QByteArray("x\r\n").repeated(ArticleFile::maxLineBytes / 3 + 1), // lines that never close a record
+    };
+    for (const QByteArray& tail : tails) {
+        QBuffer buffer;
+        buffer.setData("1|a|\r\n" + tail + "\r\n2|b|\r\n");
+        buffer.open(QIODevice::ReadOnly);
+        ArticleFile file(buffer);
+        QByteArray record;
+        QList<QByteArray> got;
+        while (file.readRecord(record))
+            got << record;
+        EXPECT_EQ(got, QList<QByteArray>{"1|a|"});
+        EXPECT_TRUE(file.overlong());
+        EXPECT_FALSE(file.readLine(record));
+    }
+}

@@ -136,7 +136,7 @@ TEST(ZipCommandParse, FileSpecificationsAndEntryNames)
         {"./a.txt", "a.txt"}, {"../x", ""},              {"a/../../x", ""},
         {"a/..", ""},         {"/etc/x", ""},            {"\\x", ""},
         {"C:x", ""},          {"c:\\w\\x", ""},          {"", ""},
-        {"./", ""},
+        {"./", ""},           {"./C:x", ""},             {"././.:", ""},
     };
     for (const auto& c : names)
         EXPECT_EQ(safeEntryPath(c.entry), QString::fromLatin1(c.path)) << c.entry;

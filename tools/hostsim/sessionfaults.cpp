@@ -50,7 +50,7 @@ QList<Fault> sessionFaults()
         flag("endless-line", "answer the first command with one line that never ends", &SessionScript::endlessLine),
         flag("flood-lines", "answer the first command with short lines without pause", &SessionScript::floodLines),
         flag("endless-frame", "answer \"DL OB\" with an OB-XFER frame that never closes", &SessionScript::endlessFrame),
-        {QStringLiteral("obxfer-name"), QStringLiteral("obxfer-name=NAME: the file name in the OB-XFER header"),
+        {QStringLiteral("obxfer-name"), QStringLiteral("obxfer-name=NAME: the file name in the OB-XFER header and of a YMODEM/ZMODEM sender"),
          [](SimConfig& c, const QString& value) {
              c.sessions.fileName = value.toLatin1();
              return true;

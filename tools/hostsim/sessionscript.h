@@ -24,7 +24,7 @@ struct SessionScript {
     int splitFrames = 0;          // frames go out in pieces of this many bytes
     int silenceAfterBlock = 0;    // after this data block the host waits for the program to ask again
     int dropAfterBlock = 0;       // the host hangs up after sending this data block
-    QByteArray fileName = "VDCDINFO.ZIP"; // the name in the header
+    QByteArray fileName = "VDCDINFO.ZIP"; // the name in the header, and the one sb and sz send
 
     // Floods: the host sends without end (up to floodBytes, paced by the connection).
     bool loginEndlessLine = false; // at connect, in place of the login: one line that never ends

@@ -3,6 +3,7 @@
 #include "tools/hostsim/obxfersender.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -96,9 +97,11 @@ void UpdateCommands::sendBlocks(HostSession& session, const QByteArray& content)
 
 void UpdateCommands::sendSerial(HostSession& session, const QByteArray& protocol, const QByteArray& content)
 {
-    // The sender names the file after its own copy: always VDCDINFO.ZIP.
+    // The sender names the file after its own copy (YMODEM, ZMODEM): the scripted name,
+    // kept inside the folder.
+    const QString name = QFileInfo(QString::fromLatin1(session.config().sessions.fileName)).fileName();
     auto folder = std::make_shared<QTemporaryDir>();
-    QFile copy(folder->filePath(QString::fromLatin1(archiveName)));
+    QFile copy(folder->filePath(name.isEmpty() ? QString::fromLatin1(archiveName) : name));
     if (!folder->isValid() || !copy.open(QIODevice::WriteOnly) || copy.write(content) != content.size()) {
         session.sendLine("* DOWNLOAD ERR: " + archiveName + " kan niet worden klaargezet");
         return;
@@ -137,7 +140,7 @@ void UpdateCommands::sendSerial(HostSession& session, const QByteArray& protocol
     QStringList arguments{QStringLiteral("-b"), QStringLiteral("-q")};
     if (protocol == "XCRC")
         arguments << QStringLiteral("-k"); // 1 KB blocks
-    arguments << QString::fromLatin1(archiveName);
+    arguments << QFileInfo(copy).fileName();
     process->start(program, arguments);
     session.captureInput([process, done](HostSession&, QByteArray& input) {
         if (*done) {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "exchange/ziparchive.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vandrel {
+
+class ZipEvents;
+
+// Puts the files of a downloaded update archive in place of the previous update's in the
+// download folder, so that an update that fails part-way never leaves the program
+// without its group file or the import without its files.
+//
+// Rules of this program:
+// - only the files the program reads are taken from the archive ("VDCDINFO",
+//   "GRPINFO.TXT", "ADDIINFO.TXT", "ALTEINFO.TXT", and the program update "CDUPDATE.EXE"
+//   with its marker "CDUPDATE.DEL"), letter case ignored, at the archive's top level;
+//   nothing else in it is ever written, so an archive cannot replace the catalog, the
+//   settings, the library or the program;
+// - the archive is unpacked into a folder of its own inside the download folder (one
+//   disk, so the files can be renamed into place), within the unpack limits;
+// - it is checked before anything is replaced: it unpacked whole (checksums), it holds
+//   the article file "VDCDINFO" once, and that file starts with an article or end record;
+// - then the old files are moved aside, the new ones renamed into place, and the old ones
+//   deleted only once all are in place; a failure on the way puts the old ones back;
+// - "GRPINFO.TXT" and the program update are kept when the archive has none; an archive
+//   without "ADDIINFO.TXT" or "ALTEINFO.TXT" removes the old one, as the update always
+//   did (the import then empties that table).
+class UpdateFiles {
+public:
+    static const QStringList& names();
+
+    // archive: the downloaded file; directory: the download folder. True when the new
+    // files are in place. False when nothing changed; problem then says why in Dutch, or
+    // is empty when the unpacking reported its error through events.
+    static bool install(const QString& archive, const QString& directory, ZipEvents& events, QString* problem,
+                        const UnpackLimits& limits = {});
+
+    // What the user is told after a failed install.
+    static const QString keptMessage;
+};
+
+} // namespace vandrel

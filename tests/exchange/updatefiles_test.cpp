@@ -1,0 +1,273 @@
+// The update's unpacking: XMODEM padding, the unpack limits, and the new update files
+// put in place only once all of them are whole.
+#include "exchange/updatefiles.h"
+#include "exchange/ziparchive.h"
+#include "exchange/zipcommand.h"
+#include "testdir.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace vandrel;
+
+namespace {
+
+struct RecordingEvents final : ZipEvents {
+    QStringList errors;
+    QList<int> errorCodes;
+    void started() override {}
+    void compressing(const QString&) override {}
+    void decompressing(const QString&) override {}
+    void progress(int) override {}
+    void complete() override {}
+    void error(int code, const QString& text) override
+    {
+        errorCodes << code;
+        errors << text;
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray makeArchive(const QString& path, const QList<std::pair<QByteArray, QByteArray>>& entries)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    EXPECT_NE(z, nullptr);
+    if (!z)
+        return {};
+    for (const auto& [name, data] : entries) {
+        zip_source_t* s = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+        EXPECT_GE(zip_file_add(z, name.constData(), s, ZIP_FL_ENC_RAW), 0) << name.constData();
+    }
+    EXPECT_EQ(zip_close(z), 0);
+    return readFile(path);
+}
+
+// The archive with the uncompressed size of its last entry changed in both headers.
+QByteArray withDeclaredSize(QByteArray zip, quint32 size)
+{
+    const auto put = [&](qsizetype at) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + i] = char((size >> (8 * i)) & 0xff);
+    };
+    put(zip.lastIndexOf("PK\x03\x04") + 22);
+    put(zip.lastIndexOf("PK\x01\x02") + 24);
+    return zip;
+}
+
+QStringList filesUnder(const QString& dir)
+{
+    QStringList names;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(dir).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+// Bytes that do not pack away, so a damaged byte lands in packed data.
+QByteArray noise(int n)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    return bytes;
+}
+
+const QByteArray articles = "1000010|A|B|||||||Kogelkraan|ST|1999|||||1500||||||||Omschrijving|Offerte|\r\n"
+                            "9999999|20261102|\r\n";
+
+UnpackLimits entryLimit(qint64 bytes)
+{
+    UnpackLimits limits;
+    limits.maxEntryBytes = bytes;
+    return limits;
+}
+
+UnpackLimits freeSpace(qint64 bytes)
+{
+    UnpackLimits limits;
+    limits.freeBytes = [bytes](const QString&) { return bytes; };
+    return limits;
+}
+
+} // namespace
+
+TEST(ZipArchive, XmodemPaddingAfterTheEndRecordIsNoDamage)
+{
+    test::TestDir dir;
+    const QString archive = dir.file("VDCDINFO.ZIP");
+    const QByteArray zip = makeArchive(archive, {{"VDCDINFO", articles}});
+    const struct {
+        QByteArray tail;
+        bool unpacks;
+    } cases[] = {
+        {"", true},
+        {QByteArray(1, 26), true},
+        {QByteArray(127, 26), true},
+        {QByteArray(1023, 26), true},
+        {QByteArray(1025, 26), false}, // more than an XMODEM block pads
+        {"x", false},
+        {QByteArray(10, 26) + "x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail.size());
+        writeFile(archive, zip + c.tail);
+        EXPECT_EQ(archiveLengthWithoutPadding(zip + c.tail, zip.size() + c.tail.size()),
+                  c.unpacks ? zip.size() : zip.size() + c.tail.size());
+        const QString target = dir.file("doel");
+        QDir(target).removeRecursively();
+        RecordingEvents events;
+        EXPECT_EQ(ZipArchive::extract(archive, target, {"*"}, true, events), c.unpacks) << events.errors.join('|').toStdString();
+        EXPECT_EQ(readFile(target + "/VDCDINFO"), c.unpacks ? articles : QByteArray("<missing>"));
+    }
+    // Only the bytes after the last end record count; a short or foreign tail is the file.
+    EXPECT_EQ(archiveLengthWithoutPadding("", 0), 0);
+    EXPECT_EQ(archiveLengthWithoutPadding(QByteArray(40, 26), 40), 40);
+    EXPECT_EQ(archiveLengthWithoutPadding(QByteArray("PK\x05\x06", 4) + QByteArray(30, 26), 34), 34);
+}
+
+TEST(ZipArchive, LimitsRefuseBeforeAnythingIsWritten)
+{
+    test::TestDir dir;
+    const QString archive = dir.file("VDCDINFO.ZIP");
+    const QString target = dir.file("doel");
+    const QByteArray zeros(4 << 20, '\0'); // 4 MB that pack to a few KB
+    const QByteArray zip = makeArchive(archive, {{"GRPINFO.TXT", "groepen"}, {"VDCDINFO", zeros}});
+    ASSERT_LT(zip.size(), 100000);
+
+    const struct {
+        const char* what;
+        QByteArray archive;
+        UnpackLimits limits;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"entry", zip, entryLimit(1 << 20), UnpackLimits::entryTooLarge,
+         "\"VDCDINFO\" is uitgepakt 4,0 MB groot; een bestand uit een archief mag niet groter zijn dan 1,0 MB"},
+        {"entry of 3 GB", withDeclaredSize(zip, 3u << 30), {}, UnpackLimits::entryTooLarge,
+         "\"VDCDINFO\" is uitgepakt 3072,0 MB groot"},
+        {"disk", zip, freeSpace(qint64(60) << 20), UnpackLimits::notEnoughSpace,
+         "het uitpakken vraagt 4,0 MB en laat 64,0 MB vrij, er is 60,0 MB vrij"},
+        {"inflates beyond its size", withDeclaredSize(zip, 7), {}, -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(archive, c.archive);
+        QDir(target).removeRecursively();
+        RecordingEvents events;
+        EXPECT_FALSE(ZipArchive::extract(archive, target, {"*"}, true, events, c.limits));
+        ASSERT_EQ(events.errorCodes.size(), 1);
+        if (c.code > 0) {
+            EXPECT_EQ(events.errorCodes.first(), c.code);
+            EXPECT_TRUE(events.errors.first().contains(QString::fromUtf8(c.text))) << events.errors.first().toStdString();
+        }
+        EXPECT_TRUE(filesUnder(target).isEmpty()) << filesUnder(target).join('|').toStdString();
+    }
+
+    // Exactly enough room unpacks.
+    writeFile(archive, zip);
+    RecordingEvents events;
+    UnpackLimits room;
+    room.freeBytes = [&](const QString&) { return qint64(zeros.size() + 7) + room.reserveBytes; };
+    EXPECT_TRUE(ZipArchive::extract(archive, target, {"*"}, true, events, room)) << events.errors.join('|').toStdString();
+    EXPECT_EQ(readFile(target + "/VDCDINFO").size(), zeros.size());
+}
+
+TEST(UpdateFiles, ANewSetReplacesTheOldOnlyWithTheProgramsOwnNames)
+{
+    test::TestDir dir;
+    const QString data = dir.file("data") + "/";
+    for (const char* name : {"VDCDINFO", "GRPINFO.TXT", "ADDIINFO.TXT", "ALTEINFO.TXT"})
+        writeFile(data + name, "oud");
+    writeFile(data + "VD-CLNT4.MDB", "catalogus");
+    const QString archive = data + "VDCDINFO.ZIP";
+    makeArchive(archive, {{"vdcdinfo", articles},
+                          {"grpinfo.txt", "nieuwe groepen"},
+                          {"ADDIINFO.TXT", "1000010|1000011|2|\r\n"},
+                          {"VD-CLNT4.MDB", "van de host"},
+                          {"libgenlib40.so", "van de host"},
+                          {"vandrel-catalogus", "van de host"},
+                          {"VANDREL4.INI", "van de host"},
+                          {"sub/GRPINFO.TXT", "diep"}});
+    RecordingEvents events;
+    QString problem;
+    ASSERT_TRUE(UpdateFiles::install(archive, data, events, &problem)) << problem.toStdString();
+    EXPECT_TRUE(events.errors.isEmpty());
+    EXPECT_EQ(readFile(data + "VDCDINFO"), articles);
+    EXPECT_EQ(readFile(data + "GRPINFO.TXT"), "nieuwe groepen");
+    EXPECT_EQ(readFile(data + "ADDIINFO.TXT"), "1000010|1000011|2|\r\n");
+    EXPECT_EQ(readFile(data + "VD-CLNT4.MDB"), "catalogus");
+    // No ALTEINFO.TXT in the update: the old one goes, as the import empties that table.
+    EXPECT_EQ(filesUnder(data), (QStringList{"ADDIINFO.TXT", "GRPINFO.TXT", "VD-CLNT4.MDB", "VDCDINFO", "VDCDINFO.ZIP"}));
+
+    // An update without a group file keeps the one there is.
+    makeArchive(archive, {{"VDCDINFO", articles}});
+    ASSERT_TRUE(UpdateFiles::install(archive, data, events, &problem)) << problem.toStdString();
+    EXPECT_EQ(readFile(data + "GRPINFO.TXT"), "nieuwe groepen");
+}
+
+TEST(UpdateFiles, AFailedUpdateKeepsTheOldFiles)
+{
+    test::TestDir dir;
+    const QString data = dir.file("data") + "/";
+    const QString archive = data + "VDCDINFO.ZIP";
+    QDir().mkpath(data);
+    const QByteArray good = makeArchive(archive, {{"VDCDINFO", articles}, {"GRPINFO.TXT", noise(5000)}});
+    QByteArray damaged = good;
+    ASSERT_GT(damaged.indexOf("PK\x01\x02"), 100);
+    damaged[damaged.indexOf("PK\x01\x02") - 10] ^= 0x55; // inside the deflated data
+
+    const struct {
+        const char* what;
+        QList<std::pair<QByteArray, QByteArray>> entries; // empty: the bytes below
+        QByteArray bytes;
+        const char* problem; // empty: the unpacking reported it
+    } cases[] = {
+        {"damaged", {}, damaged, ""},
+        {"truncated", {}, good.left(good.size() / 2), ""},
+        {"not an archive", {}, "dit is geen zip", ""},
+        {"no article file", {{"GRPINFO.TXT", "groepen"}}, {}, "Het update-archief is onvolledig: het artikelbestand VDCDINFO ontbreekt."},
+        {"no records", {{"VDCDINFO", QByteArray(3 << 20, 'x')}, {"GRPINFO.TXT", "groepen"}}, {},
+         "Het artikelbestand VDCDINFO in het update-archief bevat geen geldige artikelregels."},
+        {"twice", {{"VDCDINFO", articles}, {"vdcdinfo", articles}}, {}, "Het update-archief bevat het bestand VDCDINFO meer dan eens."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(data).removeRecursively();
+        for (const char* name : {"VDCDINFO", "GRPINFO.TXT", "ADDIINFO.TXT", "ALTEINFO.TXT"})
+            writeFile(data + name, "oud");
+        if (c.entries.isEmpty())
+            writeFile(archive, c.bytes);
+        else
+            makeArchive(archive, c.entries);
+        RecordingEvents events;
+        QString problem = "x";
+        EXPECT_FALSE(UpdateFiles::install(archive, data, events, &problem));
+        EXPECT_EQ(problem, QString::fromUtf8(c.problem));
+        EXPECT_EQ(events.errors.isEmpty(), *c.problem != 0) << events.errors.join('|').toStdString();
+        EXPECT_EQ(filesUnder(data), (QStringList{"ADDIINFO.TXT", "ALTEINFO.TXT", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.ZIP"}));
+        for (const char* name : {"VDCDINFO", "GRPINFO.TXT", "ADDIINFO.TXT", "ALTEINFO.TXT"})
+            EXPECT_EQ(readFile(data + name), "oud") << name;
+    }
+}

@@ -1,0 +1,320 @@
+// What the host may write, against the simulated host: only the update archive it is
+// asked for, unpacked into a folder of its own and put in place only when whole; every
+// X/Y/ZMODEM download reaches the import; an order file that cannot be read stays.
+#include "hostsimfixture.h"
+
+#include "exchange/updatefiles.h"
+#include "hostlink/catalogupdate.h"
+#include "hostlink/orderupload.h"
+#include "hostlink/sessionwindow.h"
+#include "tools/demodata/updatearchive.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <zip.h>
+
+using namespace vandrel;
+using namespace vandrel::test;
+
+namespace {
+
+struct RecordingWindow final : SessionWindow {
+    HostLink* link = nullptr;
+    QList<bool> enabled;
+    void setMainWindowEnabled(bool on) override { enabled << on; }
+    void setStatusCaption(const QString&) override {}
+    void unloadHostLink() override
+    {
+        if (link)
+            link->unload();
+    }
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList filesUnder(const QString& dir)
+{
+    QStringList names;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(dir).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+UnpackLimits entryLimit(qint64 bytes)
+{
+    UnpackLimits limits;
+    limits.maxEntryBytes = bytes;
+    return limits;
+}
+
+UnpackLimits freeSpace(qint64 bytes)
+{
+    UnpackLimits limits;
+    limits.freeBytes = [bytes](const QString&) { return bytes; };
+    return limits;
+}
+
+const char* const updateFiles[] = {"VDCDINFO", "GRPINFO.TXT", "ADDIINFO.TXT", "ALTEINFO.TXT"};
+
+struct HostFiles : HostSimFixture {
+    RecordingWindow window;
+    QString data; // the download folder
+    QString zip;  // what the host sends
+    QStringList imported;
+    UnpackLimits limits;
+
+    HostFiles()
+    {
+        data = dir.file("data") + QLatin1Char('/');
+        QDir().mkpath(data);
+        zip = dir.file("host/VDCDINFO.ZIP");
+        demodata::Options options;
+        options.articles = 40;
+        options.date = QDate(2026, 11, 1);
+        EXPECT_TRUE(demodata::writeUpdateArchive(zip, options));
+        config.zipFile = zip;
+        config.ordersDir = dir.file("host-orders");
+    }
+    // Over the internet, or over the simulator's modem with an X/Y/ZMODEM transfer.
+    void start(const QString& transfer = QString())
+    {
+        startHost(transfer.isEmpty() ? QString() : QStringLiteral("modem"));
+        if (!transfer.isEmpty()) {
+            CommSettings s = link->settings();
+            s.setModemName(sim->ptyPath());
+            s.setFileTransfer(transfer);
+            link->setSettings(s);
+        }
+        window.link = link.get();
+    }
+    void restart(const QString& transfer = QString())
+    {
+        ui.clearRecorded();
+        imported.clear();
+        QDir(data).removeRecursively();
+        QDir().mkpath(data);
+        start(transfer);
+    }
+    bool runUpdate()
+    {
+        CatalogUpdateSession::Options o;
+        o.downloadDirectory = data;
+        o.settingsFile = dir.file("VANDREL4.INI");
+        o.customerNumber = "0012345";
+        o.version = "4.0.12";
+        o.obxferSilenceMs = 2000;
+        o.serialPauseMs = 200;
+        o.unpackLimits = limits;
+        CatalogUpdateSession session(*link, window, o);
+        session.setImport([this](const QString& d) { imported << d; });
+        return session.run();
+    }
+    void writeOldFiles()
+    {
+        for (const char* name : updateFiles)
+            writeFile(data + name, "oud");
+    }
+    void expectOldFiles()
+    {
+        for (const char* name : updateFiles)
+            EXPECT_EQ(readFile(data + name), "oud") << name;
+    }
+};
+
+TEST_F(HostFiles, AHeaderNamingAnyOtherFileIsRefused)
+{
+    const char* const names[] = {"VD-CLNT4.MDB", "vd-clnt4.mdb", "VD-ORDR4.MDB", "VD-CLNT4.SCN",  "VDCDROM4.MDB",
+                                 "libgenlib40.so", "LIBGENLIB40.SO", "GENLIB40.dll", "vandrel-catalogus",
+                                 "VANDREL4.INI", "vandrel4.set", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.ZIP.tmp"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        config.sessions = {};
+        config.sessions.fileName = name;
+        restart();
+        writeFile(data + name, "eigen");
+        ui.expectMessage(MsgAnswer::Ok);
+        ui.expectMessage(MsgAnswer::No);
+        EXPECT_FALSE(runUpdate());
+        EXPECT_EQ(ui.messageTexts().value(0), "Het te downloaden bestand kan niet worden aangemaakt of overschreven!");
+        EXPECT_TRUE(ui.messageTexts().value(1).startsWith("Er is een fout opgetreden tijdens de bestandsoverdracht:"));
+        EXPECT_TRUE(fromProgram("tcp").contains("\x1b\x1b$$CD"));
+        EXPECT_EQ(readFile(data + name), "eigen");
+        EXPECT_EQ(filesUnder(data), QStringList{QString::fromLatin1(name)});
+        EXPECT_TRUE(imported.isEmpty());
+        EXPECT_EQ(window.enabled.last(), true);
+    }
+}
+
+TEST_F(HostFiles, TheArchiveNamedInAnotherLetterCaseIsThisUpdates)
+{
+    config.sessions.fileName = "vdcdinfo.zip";
+    start();
+    writeFile(data + "VDCDINFO.ZIP", "het archief van de vorige update");
+    writeOldFiles();
+    ui.expectMessage(MsgAnswer::Ok);
+    ASSERT_TRUE(runUpdate()) << ui.messageTexts().join('|').toStdString();
+    EXPECT_EQ(readFile(data + "VDCDINFO.ZIP"), readFile(zip));
+    EXPECT_EQ(imported, QStringList{data});
+    EXPECT_EQ(filesUnder(data), (QStringList{"ADDIINFO.TXT", "ALTEINFO.TXT", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.ZIP"}));
+    for (const char* name : updateFiles)
+        EXPECT_NE(readFile(data + name), "oud") << name;
+}
+
+TEST_F(HostFiles, XmodemYmodemAndZmodemUpdatesReachTheImport)
+{
+    for (const char* transfer : {"XMODEM", "YMODEM", "ZMODEM"}) {
+        SCOPED_TRACE(transfer);
+        restart(transfer);
+        writeOldFiles();
+        ui.expectMessage(MsgAnswer::Ok);
+        ASSERT_TRUE(runUpdate()) << ui.messageTexts().join('|').toStdString();
+        EXPECT_EQ(ui.messageTexts(), QStringList{"SysteemMelding: * DOWNLOAD OK: VDCDINFO.ZIP"});
+        const QByteArray got = readFile(data + "VDCDINFO.ZIP");
+        const QByteArray sent = readFile(zip);
+        ASSERT_TRUE(got.startsWith(sent));
+        // XMODEM fills its last block with Ctrl-Z; the unpacking reads past it.
+        EXPECT_EQ(got.mid(sent.size()), QByteArray(got.size() - sent.size(), 26));
+        if (QByteArray(transfer) == "XMODEM") {
+            EXPECT_GT(got.size(), sent.size()) << "the padding this test is about";
+        }
+        EXPECT_EQ(imported, QStringList{data});
+        EXPECT_EQ(filesUnder(data), (QStringList{"ADDIINFO.TXT", "ALTEINFO.TXT", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.ZIP"}));
+        for (const char* name : updateFiles)
+            EXPECT_NE(readFile(data + name), "oud") << name;
+    }
+}
+
+TEST_F(HostFiles, ASenderNamingAnotherFileIsRefused)
+{
+    for (const char* transfer : {"YMODEM", "ZMODEM"}) {
+        for (const char* name : {"VD-CLNT4.MDB", "libgenlib40.so"}) {
+            SCOPED_TRACE(std::string(transfer) + " " + name);
+            config.sessions = {};
+            config.sessions.fileName = name;
+            restart(transfer);
+            writeFile(data + name, "eigen");
+            ui.expectMessage(MsgAnswer::Ok);
+            ui.expectMessage(MsgAnswer::Ok);
+            EXPECT_FALSE(runUpdate());
+            ASSERT_EQ(ui.messageTexts().size(), 2);
+            EXPECT_EQ(ui.messageTexts()[1], QStringLiteral("Het ontvangen bestand \"%1\" is niet het update-archief VDCDINFO.ZIP en "
+                                                           "is niet gebruikt.\n\n")
+                                                    .arg(name)
+                                                + UpdateFiles::keptMessage);
+            EXPECT_EQ(readFile(data + name), "eigen");
+            EXPECT_EQ(filesUnder(data), QStringList{QString::fromLatin1(name)}) << "the receiving folder is gone";
+            EXPECT_TRUE(imported.isEmpty());
+        }
+    }
+}
+
+TEST_F(HostFiles, ABadArchiveOrAPassedLimitKeepsTheOldFiles)
+{
+    const QByteArray whole = readFile(zip);
+    const QString hostCopy = dir.file("host/served.zip");
+    config.zipFile = hostCopy;
+    const struct {
+        const char* what;
+        QByteArray served; // empty: the whole update
+        UnpackLimits limits;
+        const char* unpackError; // start of the archive message, or empty
+        const char* problem;
+    } cases[] = {
+        {"truncated", whole.left(whole.size() - 30), {}, "Er is een fout opgetreden tijdens de bestands (de)compressie, code ",
+         "Het update-archief kan niet worden uitgepakt."},
+        {"no article file", {}, {}, "", "Het update-archief is onvolledig: het artikelbestand VDCDINFO ontbreekt."},
+        {"entry limit", {}, entryLimit(100),
+         "Er is een fout opgetreden tijdens de bestands (de)compressie, code 1001: Bestand te groot om uit te pakken: ",
+         "Het update-archief kan niet worden uitgepakt."},
+        {"disk limit", {}, freeSpace(qint64(1) << 20),
+         "Er is een fout opgetreden tijdens de bestands (de)compressie, code 1002: Onvoldoende vrije schijfruimte: "
+         "het uitpakken vraagt ",
+         "Het update-archief kan niet worden uitgepakt."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (QByteArray(c.what) == "no article file") {
+            QFile::remove(hostCopy);
+            int err = 0;
+            zip_t* z = zip_open(QFile::encodeName(hostCopy).constData(), ZIP_CREATE, &err);
+            ASSERT_NE(z, nullptr);
+            static const char groups[] = "nieuwe groepen";
+            zip_file_add(z, "GRPINFO.TXT", zip_source_buffer(z, groups, sizeof groups - 1, 0), 0);
+            ASSERT_EQ(zip_close(z), 0);
+        } else {
+            writeFile(hostCopy, c.served.isEmpty() ? whole : c.served);
+        }
+        limits = c.limits;
+        restart();
+        writeOldFiles();
+        ui.allowUnexpectedOkMessages(true);
+        EXPECT_FALSE(runUpdate());
+        const QStringList texts = ui.messageTexts();
+        ASSERT_GE(texts.size(), 2) << texts.join('|').toStdString();
+        EXPECT_EQ(texts.first(), "SysteemMelding: * DOWNLOAD OK: VDCDINFO.ZIP");
+        if (*c.unpackError) {
+            ASSERT_EQ(texts.size(), 3) << texts.join('|').toStdString();
+            EXPECT_TRUE(texts[1].startsWith(QString::fromUtf8(c.unpackError))) << texts[1].toStdString();
+        }
+        EXPECT_EQ(texts.last(), QString::fromUtf8(c.problem) + "\n\n" + UpdateFiles::keptMessage);
+        expectOldFiles();
+        EXPECT_EQ(filesUnder(data), (QStringList{"ADDIINFO.TXT", "ALTEINFO.TXT", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.ZIP"}));
+        EXPECT_TRUE(imported.isEmpty());
+        EXPECT_EQ(window.enabled.last(), true);
+    }
+}
+
+TEST_F(HostFiles, AnOrderFileThatCannotBeReadIsNeitherSentNorDeleted)
+{
+    const QString missing = dir.file("orders/weg.vdb");
+    const QString empty = dir.file("orders/leeg.vdb");
+    const QString folder = dir.file("orders/map.vdb");
+    const QString good = dir.file("orders/goed.vdb");
+    writeFile(empty, {});
+    QDir().mkpath(folder);
+    writeFile(good, "Afhalen\r\n11-12-2026\r\n\r\nTrue\r\n3\r\n1000012\r\nKnie 22 mm\r\n4,20\r\n3,00\r\x1a");
+    start();
+    ui.allowUnexpectedOkMessages(true);
+    OrderUploadSession::Options o;
+    o.customerNumber = "0012345";
+    o.orderIntake = "5388100";
+    o.orderRestart = "5388101";
+    OrderUploadSession session(*link, window, o);
+    session.run({missing, empty, folder, good});
+
+    const QStringList texts = ui.messageTexts();
+    ASSERT_EQ(texts.size(), 4) << texts.join('|').toStdString();
+    for (int i = 0; i < 3; ++i) {
+        const QString path = QDir::toNativeSeparators(QStringList{missing, empty, folder}[i]);
+        EXPECT_TRUE(texts[i].startsWith("Het orderbestand \"" + path + "\" kan niet worden gelezen: ")) << texts[i].toStdString();
+        EXPECT_TRUE(texts[i].endsWith("\n\nDeze order is niet verzonden; het bestand blijft bewaard."));
+        EXPECT_EQ(ui.messages()[i].title, "Verzenden bestelling");
+    }
+    EXPECT_TRUE(texts[1].contains("het bestand is leeg"));
+    EXPECT_EQ(texts[3], "De bestelde artikelen zijn verwerkt in Orbisnet");
+    const QByteArray sent = fromProgram("tcp");
+    EXPECT_EQ(sent.count("TM TO 5388100"), 1);
+    EXPECT_EQ(sent.count("%VANDRELACCOUNT:"), 1);
+    EXPECT_TRUE(sent.contains("Knie 22 mm\r\n"));
+    EXPECT_TRUE(QFile::exists(empty));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFile::exists(good)) << "the order the host stored is deleted";
+}
+
+} // namespace
