@@ -4,14 +4,13 @@
 
 #include "app/core/cp1252.h"
 #include "app/core/events.h"
-#include "app/core/quickpak.h"
 #include "app/core/sharedstate.h"
+#include "app/core/soundsave.h"
 #include "app/core/ui.h"
 #include "catalogdb/database.h"
 #include "catalogdb/scanfile.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -20,10 +19,6 @@
 #include <cmath>
 #include <optional>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vandrel {
 
@@ -75,40 +70,6 @@ private:
 };
 
 QByteArray line(const QString& text) { return cp1252::fromUnicode(text) + "\r\n"; }
-
-ExportFile::WriteCall writeCall = &::write;
-
-// The quickpak number of a failed file call.
-int fileErrorNumber(int err, bool opening)
-{
-    using namespace quickpak::fileerror;
-    switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return DiskFull;
-    case ENOENT:
-    case ENOTDIR:
-        return opening ? PathNotFound : DeviceIoError;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return PathFileAccessError;
-    default:
-        return opening ? PathFileAccessError : DeviceIoError;
-    }
-}
-
-// A temporary file an earlier save to the same name left: ".name." and six characters.
-bool isLeftoverOf(const QString& candidate, const QString& prefix)
-{
-    if (candidate.size() != prefix.size() + 6 || !candidate.startsWith(prefix))
-        return false;
-    for (qsizetype i = prefix.size(); i < candidate.size(); ++i)
-        if (!candidate.at(i).isLetterOrNumber() || candidate.at(i).unicode() > 0x7F)
-            return false;
-    return true;
-}
 
 // The database's text form of a value, with the locale read once per export.
 class DatabaseText {
@@ -186,114 +147,6 @@ QString ArticleExport::padLeft(const QString& text, int width)
 bool ArticleExport::runStandard(const ExportSource& source) { return run(Kind::Standard, source); }
 bool ArticleExport::runOverview(const ExportSource& source) { return run(Kind::Overview, source); }
 
-ExportFile::ExportFile(QString path) : path_(std::move(path)) {}
-
-ExportFile::~ExportFile() { cancel(); }
-
-void ExportFile::setWriteCall(WriteCall call) { writeCall = call ? call : &::write; }
-
-bool ExportFile::fail(int err, bool opening)
-{
-    error_ = fileErrorNumber(err, opening);
-    cancel();
-    return false;
-}
-
-bool ExportFile::open()
-{
-    const QFileInfo info(path_);
-    const QString dir = info.absolutePath();
-    if (info.fileName().isEmpty())
-        return fail(ENOENT, true);
-    if (!QFileInfo(dir).isDir())
-        return fail(ENOENT, true);
-    const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
-    // What a save cut off earlier left behind; the file itself is never among them.
-    QDirIterator leftovers(dir, {prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
-    while (leftovers.hasNext()) {
-        leftovers.next();
-        if (isLeftoverOf(leftovers.fileName(), prefix))
-            QFile::remove(leftovers.filePath());
-    }
-    temp_ = QFile::encodeName(dir + QLatin1Char('/') + prefix) + "XXXXXX";
-    fd_ = ::mkstemp(temp_.data());
-    if (fd_ < 0) {
-        const int err = errno;
-        temp_.clear();
-        return fail(err, true);
-    }
-    // The new file gets the old one's permissions, or the usual ones for a new file.
-    struct stat old {};
-    if (::stat(QFile::encodeName(path_).constData(), &old) == 0) {
-        ::fchmod(fd_, old.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd_, 0666 & ~mask);
-    }
-    return true;
-}
-
-bool ExportFile::write(const QByteArray& bytes)
-{
-    if (fd_ < 0)
-        return false;
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = writeCall(fd_, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno, false);
-        }
-        if (n == 0)
-            return fail(ENOSPC, false);
-        data += n;
-        left -= n;
-        written_ += n;
-    }
-    // Start writing out what is there now, so the flush at the end has little left to
-    // wait for (a long wait there would freeze the window).
-    if (written_ - handedToDisk_ >= (8 << 20)) {
-        ::sync_file_range(fd_, handedToDisk_, written_ - handedToDisk_, SYNC_FILE_RANGE_WRITE);
-        handedToDisk_ = written_;
-    }
-    return true;
-}
-
-bool ExportFile::commit()
-{
-    if (fd_ < 0)
-        return false;
-    if (::fsync(fd_) != 0)
-        return fail(errno, false);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-        return fail(errno, false);
-    if (::rename(temp_.constData(), QFile::encodeName(path_).constData()) != 0)
-        return fail(errno, false);
-    temp_.clear();
-    // The rename itself must reach the disk too.
-    const int dir = ::open(QFile::encodeName(QFileInfo(path_).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-
-void ExportFile::cancel()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-    if (!temp_.isEmpty())
-        ::unlink(temp_.constData());
-    temp_.clear();
-}
-
 bool ArticleExport::run(Kind kind, const ExportSource& source)
 {
     count_ = 0;
@@ -310,9 +163,9 @@ bool ArticleExport::run(Kind kind, const ExportSource& source)
     if (!chosen || chosen->trimmed().isEmpty())
         return false;
 
-    ExportFile file(QDir::fromNativeSeparators(*chosen));
-    if (!file.open()) {
-        showFileError(file.errorNumber());
+    soundsave::StreamedFile file(QDir::fromNativeSeparators(*chosen));
+    if (const int error = file.open()) {
+        showFileError(error);
         return false;
     }
 
@@ -353,7 +206,7 @@ bool ArticleExport::run(Kind kind, const ExportSource& source)
     recordset.reset();
     busy.reset();
     if (count < 0) {
-        showFileError(file.errorNumber());
+        showFileError(file.error());
         return false;
     }
     count_ = count;
@@ -363,7 +216,7 @@ bool ArticleExport::run(Kind kind, const ExportSource& source)
     return true;
 }
 
-qint64 ArticleExport::write(Kind kind, const ExportSource& source, Recordset& rows, ExportFile& file)
+qint64 ArticleExport::write(Kind kind, const ExportSource& source, Recordset& rows, soundsave::StreamedFile& file)
 {
     QList<int> fieldColumns;
     QString text;
@@ -404,7 +257,7 @@ qint64 ArticleExport::write(Kind kind, const ExportSource& source, Recordset& ro
         out += "\r\n";
         ++count;
         if (out.size() >= (1 << 16)) {
-            if (!file.write(out))
+            if (file.write(out) != 0)
                 return -1;
             out.resize(0);
         }
@@ -419,9 +272,9 @@ qint64 ArticleExport::write(Kind kind, const ExportSource& source, Recordset& ro
         }
     }
     PendingError::clear();
-    if (!out.isEmpty() && !file.write(out))
+    if (!out.isEmpty() && file.write(out) != 0)
         return -1;
-    if (!file.commit())
+    if (file.commit() != 0)
         return -1;
     return count;
 }

@@ -7,13 +7,14 @@
 
 #include <functional>
 
-#include <sys/types.h>
-
 namespace vandrel {
 
 class Database;
 class Recordset;
 class ImportWindow;
+namespace soundsave {
+class StreamedFile;
+}
 
 // One visible grid column as the current-overview export writes it.
 struct ExportColumn {
@@ -36,37 +37,6 @@ struct ExportSource {
     QList<ExportColumn> columns;
     // The cell text as the grid shows it (value, number format).
     std::function<QString(const QVariant&, const QString&)> formatCell;
-};
-
-// A file written soundly: into a temporary file beside it (".name.XXXXXX"), flushed to
-// the disk and only then renamed over the name, so a write error (a full disk) leaves an
-// existing file as it was. Temporary files of a save that was cut off (killed, power
-// lost) are removed at the next save to the same name.
-class ExportFile {
-public:
-    explicit ExportFile(QString path);
-    ~ExportFile(); // not committed: the temporary file is removed
-    ExportFile(const ExportFile&) = delete;
-    ExportFile& operator=(const ExportFile&) = delete;
-
-    bool open();
-    bool write(const QByteArray& bytes);
-    bool commit();
-    void cancel();
-    // The file error number (quickpak numbering) of the failed step.
-    int errorNumber() const { return error_; }
-
-    // Tests put a failing write here to stand for a full disk; nullptr restores ::write.
-    using WriteCall = ssize_t (*)(int fd, const void* data, size_t size);
-    static void setWriteCall(WriteCall call);
-
-private:
-    bool fail(int err, bool opening);
-    QString path_;
-    QByteArray temp_;
-    int fd_ = -1;
-    int error_ = 0;
-    qint64 written_ = 0, handedToDisk_ = 0;
 };
 
 // The article exports of the file menu: "|"-separated Windows-1252 text with CR LF.
@@ -99,7 +69,7 @@ private:
     enum class Kind { Standard, Overview };
     bool run(Kind kind, const ExportSource& source);
     // Writes the header and one line per row; the row count, or -1 on a write error.
-    qint64 write(Kind kind, const ExportSource& source, Recordset& rows, ExportFile& file);
+    qint64 write(Kind kind, const ExportSource& source, Recordset& rows, soundsave::StreamedFile& file);
 
     ImportWindow& window_;
     qint64 count_ = 0;

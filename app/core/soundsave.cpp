@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 
 #ifdef Q_OS_WIN
@@ -52,20 +53,58 @@ QString failureMessage(const QString& path, int errorNumber)
 
 #ifdef Q_OS_WIN
 
-int replaceFile(const QString& path, const QByteArray& content)
+StreamedFile::StreamedFile(QString path) : path_(std::move(path)) {}
+
+StreamedFile::~StreamedFile() { cancel(); }
+
+int StreamedFile::fail(int errorNumber)
 {
-    QSaveFile file(quickpak::localPath(path));
+    cancel();
+    error_ = errorNumber;
+    return errorNumber;
+}
+
+int StreamedFile::open()
+{
+    cancel();
+    error_ = fe::None;
+    file_ = new QSaveFile(quickpak::localPath(path_));
     // Unbuffered: a buffered write that fails only when the file is closed is not seen
     // by commit(), which would then rename a cut file over the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fe::PathFileAccessError;
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(fe::PathFileAccessError);
+    return fe::None;
+}
+
+int StreamedFile::write(const QByteArray& bytes)
+{
+    if (!file_)
+        return error_ ? error_ : fe::DeviceIoError;
     const qint64 room = injectedRoom.load();
-    const QByteArray fits = room >= 0 ? content.left(room) : content;
-    if (file.write(fits) != fits.size() || fits.size() != content.size()) {
-        file.cancelWriting();
-        return fe::DiskFull;
-    }
-    return file.commit() ? fe::None : fe::DeviceIoError;
+    const QByteArray fits = room >= 0 ? bytes.left(room) : bytes;
+    if (room >= 0)
+        injectedRoom = room - fits.size();
+    if (file_->write(fits) != fits.size() || fits.size() != bytes.size())
+        return fail(fe::DiskFull);
+    return fe::None;
+}
+
+int StreamedFile::commit()
+{
+    if (!file_)
+        return error_ ? error_ : fe::DeviceIoError;
+    const bool ok = file_->commit();
+    delete file_;
+    file_ = nullptr;
+    return ok ? fe::None : fail(fe::DeviceIoError);
+}
+
+void StreamedFile::cancel()
+{
+    if (file_)
+        file_->cancelWriting();
+    delete file_;
+    file_ = nullptr;
 }
 
 #else
@@ -161,59 +200,96 @@ bool writeAll(int fd, const char* data, qsizetype left)
 
 } // namespace
 
-int replaceFile(const QString& path, const QByteArray& content)
+StreamedFile::StreamedFile(QString path) : path_(std::move(path)) {}
+
+StreamedFile::~StreamedFile() { cancel(); }
+
+int StreamedFile::fail(int errorNumber)
 {
-    const QString target = quickpak::localPath(path);
+    cancel();
+    error_ = errorNumber;
+    return errorNumber;
+}
+
+int StreamedFile::open()
+{
+    cancel();
+    error_ = fe::None;
+    written_ = handedToDisk_ = 0;
+    const QString target = quickpak::localPath(path_);
     const QFileInfo info(target);
     if (info.fileName().isEmpty())
-        return fe::BadFileName;
+        return fail(fe::BadFileName);
     removeLeftovers(info);
-    const QByteArray finalName = QFile::encodeName(target);
     const QByteArray pattern = QFile::encodeName(info.absolutePath()) + '/' + tempPrefix(info) +
                                QByteArray(uniqueLength, 'X');
-    QByteArray tempName;
-    int fd = -1;
     // Locked before anyone may take it for a leftover; made again in the rare case a
     // cleaner removed it between its creation and the lock.
-    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-        tempName = pattern;
-        fd = ::mkstemp(tempName.data());
-        if (fd < 0)
-            return fileError(errno);
+    for (int attempt = 0; attempt < 3 && fd_ < 0; ++attempt) {
+        tempName_ = pattern;
+        fd_ = ::mkstemp(tempName_.data());
+        if (fd_ < 0) {
+            const int err = errno;
+            tempName_.clear();
+            return fail(fileError(err));
+        }
         struct stat mine {}, named {};
-        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &mine) != 0 || ::stat(tempName.constData(), &named) != 0 ||
+        if (::flock(fd_, LOCK_EX) != 0 || ::fstat(fd_, &mine) != 0 || ::stat(tempName_.constData(), &named) != 0 ||
             mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
-            ::close(fd);
-            fd = -1;
+            ::close(fd_);
+            fd_ = -1;
         }
     }
-    if (fd < 0)
-        return fe::DeviceIoError;
-    const auto fail = [&](int err) {
-        ::unlink(tempName.constData());
-        ::close(fd);
-        return fileError(err);
-    };
+    if (fd_ < 0) {
+        tempName_.clear();
+        return fail(fe::DeviceIoError);
+    }
     // The new file gets the old one's permissions, or the usual ones for a new file.
     struct stat old {};
-    if (::stat(finalName.constData(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0) {
+        ::fchmod(fd_, old.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        ::fchmod(fd_, 0666 & ~mask);
     }
-    if (!writeAll(fd, content.constData(), content.size()))
-        return fail(errno);
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::rename(tempName.constData(), finalName.constData()) != 0)
-        return fail(errno);
+    return fe::None;
+}
+
+int StreamedFile::write(const QByteArray& bytes)
+{
+    if (fd_ < 0)
+        return error_ ? error_ : fe::DeviceIoError;
+    if (!writeAll(fd_, bytes.constData(), bytes.size()))
+        return fail(fileError(errno));
+    written_ += bytes.size();
+#ifdef Q_OS_LINUX
+    // Start writing out what is there now, so the flush at the end has little left to
+    // wait for (a long wait there would freeze the window of a large export).
+    if (written_ - handedToDisk_ >= (8 << 20)) {
+        ::sync_file_range(fd_, handedToDisk_, written_ - handedToDisk_, SYNC_FILE_RANGE_WRITE);
+        handedToDisk_ = written_;
+    }
+#endif
+    return fe::None;
+}
+
+int StreamedFile::commit()
+{
+    if (fd_ < 0)
+        return error_ ? error_ : fe::DeviceIoError;
+    const QString target = quickpak::localPath(path_);
+    if (::fsync(fd_) != 0)
+        return fail(fileError(errno));
+    if (::rename(tempName_.constData(), QFile::encodeName(target).constData()) != 0)
+        return fail(fileError(errno));
+    tempName_.clear();
     // Closed only after the rename: until then the lock tells cleaners it is in use.
     // The content is on the disk already (fsync), so a failing close changes nothing.
-    ::close(fd);
+    ::close(fd_);
+    fd_ = -1;
     // The rename itself must reach the disk too.
-    const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -221,6 +297,26 @@ int replaceFile(const QString& path, const QByteArray& content)
     return fe::None;
 }
 
+void StreamedFile::cancel()
+{
+    if (!tempName_.isEmpty())
+        ::unlink(tempName_.constData());
+    tempName_.clear();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
 #endif
+
+int replaceFile(const QString& path, const QByteArray& content)
+{
+    StreamedFile file(path);
+    if (const int error = file.open())
+        return error;
+    if (const int error = file.write(content))
+        return error;
+    return file.commit();
+}
 
 } // namespace vandrel::soundsave

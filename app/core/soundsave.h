@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QSaveFile;
+
 namespace vandrel::soundsave {
 
 // Writes content as the file at path: into a new file beside it, flushed to the disk,
@@ -11,6 +13,37 @@ namespace vandrel::soundsave {
 // died half way (no writer holds them any more) are removed first.
 // 0 or a file error number of the quickpak layer (quickpak::ErrorMsg tells it in Dutch).
 int replaceFile(const QString& path, const QByteArray& content);
+
+// The same sound save for content written in pieces, too large to hold at once (an
+// export of the whole catalog): open, write as often as needed, commit. Until commit the
+// old file is untouched; a failed step, cancel() or destruction without commit removes
+// the new file. Each step returns 0 or a file error number; after a failure the file
+// takes no more writes and error() keeps the number.
+class StreamedFile {
+public:
+    explicit StreamedFile(QString path);
+    ~StreamedFile();
+    StreamedFile(const StreamedFile&) = delete;
+    StreamedFile& operator=(const StreamedFile&) = delete;
+
+    int open();
+    int write(const QByteArray& bytes);
+    int commit();
+    void cancel();
+    int error() const { return error_; }
+
+private:
+    int fail(int errorNumber);
+    QString path_;
+    int error_ = 0;
+#ifdef Q_OS_WIN
+    QSaveFile* file_ = nullptr;
+#else
+    QByteArray tempName_;
+    int fd_ = -1;
+    qint64 written_ = 0, handedToDisk_ = 0;
+#endif
+};
 
 // "Fout tijdens opslaan <path>: <reason>", the message every failed save shows.
 QString failureMessage(const QString& path, int errorNumber);

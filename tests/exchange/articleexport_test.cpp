@@ -1,3 +1,4 @@
+#include "app/core/soundsave.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
 #include "catalogdb/scanfile.h"
@@ -8,10 +9,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 
-#include <cerrno>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -268,22 +266,6 @@ TEST_F(ArticleExportTest, OverviewWritesTheVisibleColumnsPaddedAsShown)
 
 namespace {
 
-// A disk with room for 20,000 bytes; fd -1 empties it.
-ssize_t diskFullAfterFirstBlock(int fd, const void* data, size_t size)
-{
-    static size_t used = 0;
-    if (fd < 0) {
-        used = 0;
-        return 0;
-    }
-    if (used + size > 20000) {
-        errno = ENOSPC;
-        return -1;
-    }
-    used += size;
-    return ::write(fd, data, size);
-}
-
 // The export and anything saved beside it.
 QStringList exportFilesIn(const QString& dir)
 {
@@ -301,11 +283,9 @@ TEST_F(ArticleExportTest, FullDiskKeepsTheOldExportAndSaysSo)
     old.close();
     const QStringList before = exportFilesIn(dir.path());
 
-    diskFullAfterFirstBlock(-1, nullptr, 0);
-    ExportFile::setWriteCall(&diskFullAfterFirstBlock);
-    const auto restore = qScopeGuard([] { ExportFile::setWriteCall(nullptr); });
     for (bool standard : {true, false}) {
-        diskFullAfterFirstBlock(-1, nullptr, 0);
+        // A disk with room for 20,000 bytes: less than the export, more than one block.
+        const soundsave::ScopedDiskFull disk(20000);
         ui.clearRecorded();
         ui.expectFile(exportFile());
         ui.expectMessage(MsgAnswer::Ok);
