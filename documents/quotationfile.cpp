@@ -1,6 +1,7 @@
 #include "documents/quotationfile.h"
 
 #include "app/core/cp1252.h"
+#include "app/core/quickpak.h"
 #include "documents/documentlinereader.h"
 
 namespace vandrel::quotationfile {
@@ -49,6 +50,20 @@ QuotationFileContent decode(const QByteArray& bytes)
     for (qsizetype i = 2; i < read.size(); ++i)
         content.lines.append(cp1252::toUnicode(read[i]));
     return content;
+}
+
+int writeTabFile(const QString& path, const QByteArray& bytes)
+{
+    quickpak::FCreate(path);
+    int handle = 0;
+    if (!quickpak::DOSError())
+        quickpak::FOpenAll(path, quickpak::AccessReadWrite, quickpak::ShareDenyWrite, handle);
+    if (!quickpak::DOSError() && handle)
+        quickpak::FPut(handle, bytes);
+    const int error = quickpak::DOSError() ? quickpak::WhichError() : 0;
+    if (handle)
+        quickpak::FClose(handle);
+    return error;
 }
 
 } // namespace vandrel::quotationfile

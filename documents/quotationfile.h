@@ -27,5 +27,10 @@ QByteArray encode(const QuotationFileContent& content);
 // The CR of the closing CR Ctrl-Z is the end marker, not one more (empty) list line.
 QuotationFileContent decode(const QByteArray& bytes);
 
+// Writes the tab-separated export to path (created or emptied first). Returns 0, or the
+// file layer's error number when the file could not be created, opened or written: a
+// failed write counts as a failed create, the file is not complete.
+int writeTabFile(const QString& path, const QByteArray& bytes);
+
 } // namespace quotationfile
 } // namespace vandrel

@@ -1,6 +1,9 @@
 #include "documents/quotationfile.h"
 #include "documents/quotationline.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace vandrel;
@@ -49,4 +52,23 @@ TEST(QuotationFile, ReadsLinesAsTheLineReaderDoes)
     const QuotationFileContent header = quotationfile::decode(longHeader + "\r\n" + longHeader + "\r\n");
     EXPECT_EQ(header.reference.size(), 128);
     EXPECT_EQ(header.date.size(), 128);
+}
+
+TEST(QuotationFile, TheTabExportReplacesTheFileOrSaysWhyNot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("offerte.tab"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("een langere oude inhoud die weg moet\r\n");
+    }
+    EXPECT_EQ(quotationfile::writeTabFile(path, "2\tKnie\r\n"), 0);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "2\tKnie\r\n");
+
+    // A folder that does not exist: the error number of the file layer, not 0.
+    EXPECT_NE(quotationfile::writeTabFile(dir.filePath(QStringLiteral("geen/offerte.tab")), "x"), 0);
 }
