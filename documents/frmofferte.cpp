@@ -283,10 +283,10 @@ void FrmOfferte::cmdNew()
 {
     if (!drawQuotationCode())
         return;
+    const QuotationFileContent content = quotationfile::newQuotation(QDate::currentDate());
     filling_ = true;
-    const QDate today = QDate::currentDate();
-    txtReferentie_->setText(QStringLiteral("offerte van ") + today.toString(QStringLiteral("dd-MM-yyyy")));
-    txtLeverdatum_->setText(documentDateText(today));
+    txtReferentie_->setText(content.reference);
+    txtLeverdatum_->setText(content.date);
     filling_ = false;
     setWindowTitle(QStringLiteral("Offerte [Nieuw]"));
     showAt150();
@@ -451,14 +451,13 @@ bool FrmOfferte::LoadOfferte(const QString& path)
 {
     if (tag_.isEmpty())
         return false;
-    QByteArray bytes;
+    QuotationFileContent content;
     int error = 0;
-    if (!file_.open(path, bytes, error)) {
+    if (!quotationfile::load(file_, path, content, error)) {
         msgBox(QStringLiteral("Fout tijdens inlezen ") + path + QStringLiteral(": ") + quickpak::ErrorMsg(error),
                MsgIcon::Warning, MsgButtons::Ok, QStringLiteral("LoadOrder"));
         return false;
     }
-    const QuotationFileContent content = quotationfile::decode(bytes);
     filling_ = true;
     txtReferentie_->setText(content.reference);
     // A second line that is no date (a damaged or foreign file) is shown as it stands.
@@ -473,18 +472,16 @@ bool FrmOfferte::LoadOfferte(const QString& path)
 
 bool FrmOfferte::SaveOfferte(const QString& path)
 {
-    file_.release();
     QuotationFileContent content;
     content.reference = txtReferentie_->text();
     content.date = txtLeverdatum_->text();
     content.lines = lines();
     int error = 0;
-    if (!file_.save(path, quotationfile::encode(content), error)) {
+    if (!quotationfile::save(file_, path, content, error)) {
         msgBox(QStringLiteral("Fout tijdens opslaan ") + path + QStringLiteral(": ") + quickpak::ErrorMsg(error),
                MsgIcon::Warning, MsgButtons::Ok, QStringLiteral("SaveOfferte"));
         return false;
     }
-    file_.release(); // after a save the window holds no file
     return true;
 }
 

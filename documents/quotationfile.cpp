@@ -2,6 +2,8 @@
 
 #include "app/core/cp1252.h"
 #include "app/core/quickpak.h"
+#include "documents/documentdate.h"
+#include "documents/documentfile.h"
 #include "documents/documentlinereader.h"
 
 namespace vandrel::quotationfile {
@@ -50,6 +52,31 @@ QuotationFileContent decode(const QByteArray& bytes)
     for (qsizetype i = 2; i < read.size(); ++i)
         content.lines.append(cp1252::toUnicode(read[i]));
     return content;
+}
+
+QuotationFileContent newQuotation(const QDate& today)
+{
+    QuotationFileContent content;
+    content.reference = QStringLiteral("offerte van ") + today.toString(QStringLiteral("dd-MM-yyyy"));
+    content.date = documentDateText(today);
+    return content;
+}
+
+bool load(DocumentFile& file, const QString& path, QuotationFileContent& content, int& error)
+{
+    QByteArray bytes;
+    if (!file.open(path, bytes, error))
+        return false;
+    content = decode(bytes);
+    return true;
+}
+
+bool save(DocumentFile& file, const QString& path, const QuotationFileContent& content, int& error)
+{
+    file.release();
+    const bool saved = file.save(path, encode(content), error);
+    file.release(); // after a save the window holds no file
+    return saved;
 }
 
 int writeTabFile(const QString& path, const QByteArray& bytes)
