@@ -38,11 +38,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -56,57 +53,6 @@ const QString windowName = QStringLiteral("FrmOfferte");
 const QString fileFilter = QStringLiteral(
     "Vandrel offerte (*.vdo)|*.vdo|Opgemaakte offerte (*.rtf)|*.rtf|Alle bestanden (*.*)|*.*||");
 
-enum Column { QuantityColumn, ArticleColumn, DescriptionColumn, AmountColumn };
-
-// Draws a line in the columns of its fields, as the printout sets them: quantity,
-// article number, description and the amount right-aligned at the end. Lines without a
-// tab run across the whole row.
-class LineDelegate : public QStyledItemDelegate {
-public:
-    explicit LineDelegate(QuotationList* list) : QStyledItemDelegate(list), list_(list) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem background = option;
-        initStyleOption(&background, index);
-        const QString line = background.text;
-        background.text.clear();
-        QStyle* style = background.widget ? background.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, background.widget);
-        painter->save();
-        painter->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                   : QPalette::Text));
-        const auto draw = [&](const QRect& r, const QString& text, Qt::Alignment align) {
-            const QRect inner = r.adjusted(4, 0, -4, 0);
-            painter->drawText(inner, int(align | Qt::AlignVCenter),
-                              option.fontMetrics.elidedText(text, Qt::ElideRight, inner.width()));
-        };
-        if (quotation::tabCount(line) == 0) {
-            draw(option.rect, line, Qt::AlignLeft);
-        } else {
-            draw(list_->columnRect(option.rect, QuantityColumn), quotation::field(line, 1), Qt::AlignLeft);
-            draw(list_->columnRect(option.rect, ArticleColumn), quotation::field(line, 2), Qt::AlignLeft);
-            QString description = quotation::field(line, 4);
-            description.replace(QLatin1Char('\t'), QLatin1Char(' '));
-            draw(list_->columnRect(option.rect, DescriptionColumn), description, Qt::AlignLeft);
-            draw(list_->columnRect(option.rect, AmountColumn), quotation::field(line, 3), Qt::AlignRight);
-        }
-        painter->restore();
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), list_->rowHeight());
-    }
-
-private:
-    QuotationList* list_;
-};
-
-bool isLetter(QChar c)
-{
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-}
-
 bool isCtrlEnter(const QKeyEvent* e)
 {
     return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ControlModifier);
@@ -118,131 +64,6 @@ bool anyModifier(const QKeyEvent* e)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------
-// List1
-// ---------------------------------------------------------------------------------------
-
-QuotationList::QuotationList(FrmOfferte* window) : QListWidget(window), window_(window)
-{
-    setObjectName(QStringLiteral("List1"));
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setUniformItemSizes(true);
-    setItemDelegate(new LineDelegate(this));
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
-    setDragDropMode(QAbstractItemView::DropOnly);
-    setDropIndicatorShown(false);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
-
-int QuotationList::rowHeight() const
-{
-    // A row is as high as an editor box, so the boxes sit exactly over it.
-    static const int height = [] {
-        QLineEdit probe;
-        return probe.sizeHint().height();
-    }();
-    return std::max(height, fontMetrics().height() + 6);
-}
-
-QRect QuotationList::columnRect(const QRect& row, int column) const
-{
-    const QFontMetrics fm = fontMetrics();
-    const int quantity = fm.horizontalAdvance(QStringLiteral("8888888")) + 12;
-    const int article = fm.horizontalAdvance(QStringLiteral("8888888888")) + 12;
-    const int amount = fm.horizontalAdvance(QStringLiteral("88888888,88")) + 12;
-    const int description = std::max(40, row.width() - quantity - article - amount);
-    int left = row.left();
-    const int widths[] = {quantity, article, description, amount};
-    for (int i = 0; i < column; ++i)
-        left += widths[i];
-    return QRect(left, row.top(), widths[column], row.height());
-}
-
-void QuotationList::keyPressEvent(QKeyEvent* event)
-{
-    if (window_->List1_KeyDown(event))
-        return;
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        QListWidget::keyPressEvent(event);
-        return;
-    default:
-        window_->List1_KeyPress(event);
-        event->accept(); // the list does nothing else with a key
-    }
-}
-
-void QuotationList::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::RightButton) {
-        event->accept();
-        return;
-    }
-    QListWidget::mousePressEvent(event);
-}
-
-void QuotationList::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::RightButton) {
-        event->accept();
-        window_->List1_MouseUp(event->globalPosition().toPoint());
-        return;
-    }
-    QListWidget::mouseReleaseEvent(event);
-}
-
-void QuotationList::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    QListWidget::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()))
-        window_->List1_DblClick();
-}
-
-void QuotationList::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!acceptArticleDrag(event))
-        event->ignore();
-}
-
-void QuotationList::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (!acceptArticleDrag(event))
-        event->ignore();
-}
-
-void QuotationList::dropEvent(QDropEvent* event)
-{
-    ArticleGrid* source = articleDragSource(event->mimeData(), event->source());
-    if (!source) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    window_->List1_DragDrop(*source);
-}
-
-void QuotationList::scrollContentsBy(int dx, int dy)
-{
-    QListWidget::scrollContentsBy(dx, dy);
-    window_->placeEditors(); // the editor boxes follow their line
-}
-
-void QuotationList::resizeEvent(QResizeEvent* event)
-{
-    QListWidget::resizeEvent(event);
-    window_->placeEditors();
-}
 
 // ---------------------------------------------------------------------------------------
 // The window
@@ -464,10 +285,10 @@ void FrmOfferte::cmdNew()
 {
     if (!drawQuotationCode())
         return;
+    const QuotationFileContent content = quotationfile::newQuotation(QDate::currentDate());
     filling_ = true;
-    const QDate today = QDate::currentDate();
-    txtReferentie_->setText(QStringLiteral("offerte van ") + today.toString(QStringLiteral("dd-MM-yyyy")));
-    txtLeverdatum_->setText(documentDateText(today));
+    txtReferentie_->setText(content.reference);
+    txtLeverdatum_->setText(content.date);
     filling_ = false;
     setWindowTitle(QStringLiteral("Offerte [Nieuw]"));
     showAt150();
@@ -632,14 +453,13 @@ bool FrmOfferte::LoadOfferte(const QString& path)
 {
     if (tag_.isEmpty())
         return false;
-    QByteArray bytes;
+    QuotationFileContent content;
     int error = 0;
-    if (!file_.open(path, bytes, error)) {
+    if (!quotationfile::load(file_, path, content, error)) {
         msgBox(QStringLiteral("Fout tijdens inlezen ") + path + QStringLiteral(": ") + quickpak::ErrorMsg(error),
                MsgIcon::Warning, MsgButtons::Ok, QStringLiteral("LoadOrder"));
         return false;
     }
-    const QuotationFileContent content = quotationfile::decode(bytes);
     filling_ = true;
     txtReferentie_->setText(content.reference);
     // A second line that is no date (a damaged or foreign file) is shown as it stands.
@@ -654,18 +474,16 @@ bool FrmOfferte::LoadOfferte(const QString& path)
 
 bool FrmOfferte::SaveOfferte(const QString& path)
 {
-    file_.release();
     QuotationFileContent content;
     content.reference = txtReferentie_->text();
     content.date = txtLeverdatum_->text();
     content.lines = lines();
     int error = 0;
-    if (!file_.save(path, quotationfile::encode(content), error)) {
+    if (!quotationfile::save(file_, path, content, error)) {
         msgBox(QStringLiteral("Fout tijdens opslaan ") + path + QStringLiteral(": ") + quickpak::ErrorMsg(error),
                MsgIcon::Warning, MsgButtons::Ok, QStringLiteral("SaveOfferte"));
         return false;
     }
-    file_.release(); // after a save the window holds no file
     return true;
 }
 
@@ -696,11 +514,10 @@ QString FrmOfferte::GetLineField(int index, int field) const
 void FrmOfferte::SetLineValue(const QString& amount, int index)
 {
     QListWidgetItem* item = List1_->item(index);
-    const auto value = quotation::lineAmount(amount);
-    if (!item || !value)
+    if (!item)
         return;
     QString text = item->text();
-    if (quotation::SetLineValue(text, *value))
+    if (quotationedit::setLineAmount(text, amount))
         item->setText(text);
 }
 
@@ -779,8 +596,12 @@ void FrmOfferte::insertPageBreak()
 
 void FrmOfferte::SetArtikel()
 {
-    setLine(currentRow(), txtAantal_->text() + QLatin1Char('\t') + txtArtikel_->text() + QLatin1Char('\t') +
-                              txtPrijs_->text() + QLatin1Char('\t') + txtOms_->text());
+    quotationedit::ArticleFields fields;
+    fields.quantity = txtAantal_->text();
+    fields.article = txtArtikel_->text();
+    fields.amount = txtPrijs_->text();
+    fields.description = txtOms_->text();
+    setLine(currentRow(), fields.line());
 }
 
 void FrmOfferte::ShowArtEdit(bool visible)
@@ -799,10 +620,10 @@ void FrmOfferte::placeEditors()
     QRect row = List1_->visualItemRect(item);
     row.setHeight(List1_->rowHeight());
     txtEdit_->setGeometry(row);
-    txtAantal_->setGeometry(List1_->columnRect(row, QuantityColumn));
-    txtArtikel_->setGeometry(List1_->columnRect(row, ArticleColumn));
-    txtOms_->setGeometry(List1_->columnRect(row, DescriptionColumn));
-    txtPrijs_->setGeometry(List1_->columnRect(row, AmountColumn));
+    txtAantal_->setGeometry(List1_->columnRect(row, QuotationList::QuantityColumn));
+    txtArtikel_->setGeometry(List1_->columnRect(row, QuotationList::ArticleColumn));
+    txtOms_->setGeometry(List1_->columnRect(row, QuotationList::DescriptionColumn));
+    txtPrijs_->setGeometry(List1_->columnRect(row, QuotationList::AmountColumn));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -854,17 +675,13 @@ void FrmOfferte::List1_KeyPress(QKeyEvent* event)
     const QString text = event->text();
     if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return;
-    const QChar c = text[0];
-    if (c == QLatin1Char('"') || isLetter(c)) {
-        openTextEditor(isLetter(c) ? QString(c) : QString());
-    } else if (c == QLatin1Char(' ')) {
-        const int row = currentRow();
-        if (row >= 0 && quotation::tabCount(List1_->item(row)->text()) > 0)
-            openArticleEditor(QString());
-        else
-            openTextEditor(QString());
-    } else if (c.isDigit() || c == QLatin1Char('=') || c == QLatin1Char('/')) {
-        openArticleEditor(c.isDigit() ? QString(c) : QString());
+    const QListWidgetItem* current = List1_->currentItem();
+    const quotationedit::EditorStart start =
+        quotationedit::editorForCharacter(text[0], current ? current->text() : QString());
+    switch (start.editor) {
+    case quotationedit::LineEditor::Text: openTextEditor(start.typed); break;
+    case quotationedit::LineEditor::Article: openArticleEditor(start.typed); break;
+    case quotationedit::LineEditor::None: break;
     }
 }
 
@@ -898,16 +715,12 @@ void FrmOfferte::openArticleEditor(const QString& typedDigit)
     if (currentRow() < 0)
         setCurrentRowOnly(0);
     txtEdit_->hide();
-    const QString line = List1_->currentItem()->text();
+    const auto fields = quotationedit::ArticleFields::of(List1_->currentItem()->text());
     filling_ = true;
-    for (QLineEdit* b : {txtAantal_, txtArtikel_, txtPrijs_, txtOms_})
-        b->clear();
-    if (quotation::tabCount(line) > 0) {
-        txtAantal_->setText(quotation::field(line, 1));
-        txtArtikel_->setText(quotation::field(line, 2));
-        txtPrijs_->setText(quotation::field(line, 3));
-        txtOms_->setText(quotation::field(line, 4));
-    }
+    txtAantal_->setText(fields.quantity);
+    txtArtikel_->setText(fields.article);
+    txtPrijs_->setText(fields.amount);
+    txtOms_->setText(fields.description);
     rememberedQuantity_ = txtAantal_->text();
     rememberedAmount_ = txtPrijs_->text();
     rememberedArticle_ = txtArtikel_->text();
@@ -934,12 +747,11 @@ void FrmOfferte::articleLeft()
     if (number == rememberedArticle_)
         return;
     rememberedArticle_ = number;
-    const auto n = quotation::articleNumber(number);
-    const auto article = n ? catalog_->find(*n) : std::nullopt;
+    const auto article = quotationedit::lookUpArticle(*catalog_, number, txtAantal_->text());
     if (!article)
         return;
-    txtPrijs_->setText(quotationedit::articleAmount(txtAantal_->text(), *article));
-    txtOms_->setText(article->beschrijving);
+    txtPrijs_->setText(article->amount);
+    txtOms_->setText(article->description);
 }
 
 void FrmOfferte::moveFromEditor(int step)
@@ -1051,10 +863,7 @@ bool FrmOfferte::eventFilter(QObject* watched, QEvent* event)
 void FrmOfferte::List1_DragDrop(ArticleGrid& source)
 {
     WaitCursor hourglass;
-    QStringList dropped;
-    for (const DroppedArticle& row : droppedArticles(source))
-        dropped << quotationedit::droppedLine(row);
-    insertAboveCurrent(dropped);
+    insertAboveCurrent(quotationedit::droppedLines(droppedArticles(source)));
     List1_->setFocus();
 }
 
@@ -1074,27 +883,22 @@ void FrmOfferte::mnuT_Click(int index)
     case 1: List1_->selectAll(); break;
     case 2: List1_->clearSelection(); break;
     case 4: {
-        QList<ClipboardArticle> rows;
-        QString text;
+        QStringList selected;
         for (int i = 0; i < List1_->count(); ++i) {
-            if (!List1_->item(i)->isSelected())
-                continue;
-            rows << quotationedit::clipboardRow(List1_->item(i)->text());
-            text += List1_->item(i)->text() + QStringLiteral("\r\n");
+            if (List1_->item(i)->isSelected())
+                selected << List1_->item(i)->text();
         }
-        if (rows.isEmpty()) {
+        if (selected.isEmpty()) {
             msgBox(QStringLiteral("U dient eerst 1 of meerdere regels te selecteren"), MsgIcon::Information);
             return;
         }
-        articleClipboard().replace(rows);
-        QApplication::clipboard()->setText(text);
+        const quotationedit::CopiedLines copied = quotationedit::copiedLines(selected);
+        articleClipboard().replace(copied.rows);
+        QApplication::clipboard()->setText(copied.text);
         break;
     }
     case 5: {
-        QStringList pasted;
-        for (const ClipboardArticle& row : articleClipboard().rows())
-            pasted << quotationedit::pastedLine(row);
-        insertAboveCurrent(pasted);
+        insertAboveCurrent(quotationedit::pastedLines(articleClipboard().rows()));
         break;
     }
     case 6: {
@@ -1210,17 +1014,7 @@ void FrmOfferte::printQuotation()
             const std::optional<QString> chosen = Ui::instance().saveFileName(request);
             if (!chosen)
                 return; // the options dialog is not unloaded
-            const QByteArray bytes = quotationTabText(source, options);
-            quickpak::FCreate(*chosen);
-            int handle = 0;
-            if (!quickpak::DOSError())
-                quickpak::FOpenAll(*chosen, quickpak::AccessReadWrite, quickpak::ShareDenyWrite, handle);
-            if (!quickpak::DOSError() && handle)
-                quickpak::FPut(handle, bytes);
-            // A failed write is reported as a failed create is: the file is not complete.
-            const int error = quickpak::DOSError() ? quickpak::WhichError() : 0;
-            if (handle)
-                quickpak::FClose(handle);
+            const int error = quotationfile::writeTabFile(*chosen, quotationTabText(source, options));
             if (error) {
                 msgBox(QStringLiteral("Er is een DOS-fout opgetreden: ") + QString::number(error), MsgIcon::Critical,
                        MsgButtons::Ok, QStringLiteral("Exporteren"));

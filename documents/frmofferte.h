@@ -1,8 +1,8 @@
 #pragma once
 
 #include "documents/documentfile.h"
+#include "documents/quotationlist.h"
 
-#include <QListWidget>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,33 +24,6 @@ class FrmOfferte;
 class frmOffParam;
 class QuotationCatalog;
 struct QuotationFileContent;
-
-// List1 of the quotation window: a list of text lines drawn in the columns of their
-// fields, whose keys, mouse clicks and drops the window handles.
-class QuotationList : public QListWidget {
-    Q_OBJECT
-public:
-    explicit QuotationList(FrmOfferte* window);
-
-    // Column rectangles of a row (viewport coordinates): quantity, article, amount,
-    // description.
-    QRect columnRect(const QRect& row, int column) const;
-    int rowHeight() const;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    FrmOfferte* window_;
-};
 
 // FrmOfferte: a quotation window. Several can be open; each holds its quotation file
 // while it shows it and takes its commands through the hidden label Action ("NEW",
@@ -115,7 +88,6 @@ private:
     void showAt150();
     void setCaptionForPath(const QString& path);
     std::optional<QString> askSaveFileName(const QString& title);
-    void exportTabFile(frmOffParam& options);
 
     int currentRow() const;
     void setCurrentRowOnly(int row);

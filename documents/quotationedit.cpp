@@ -83,4 +83,83 @@ bool isAmountCharacter(QChar c)
            c == QLatin1Char('-') || c == QLatin1Char('\t');
 }
 
+QStringList pastedLines(const QList<ClipboardArticle>& rows, const QLocale& locale)
+{
+    QStringList out;
+    out.reserve(rows.size());
+    for (const ClipboardArticle& row : rows)
+        out << pastedLine(row, locale);
+    return out;
+}
+
+QStringList droppedLines(const QList<DroppedArticle>& rows, const QLocale& locale)
+{
+    QStringList out;
+    out.reserve(rows.size());
+    for (const DroppedArticle& row : rows)
+        out << droppedLine(row, locale);
+    return out;
+}
+
+CopiedLines copiedLines(const QStringList& selectedLines, const QLocale& locale)
+{
+    CopiedLines copied;
+    copied.rows.reserve(selectedLines.size());
+    for (const QString& line : selectedLines) {
+        copied.rows << clipboardRow(line, locale);
+        copied.text += line + QStringLiteral("\r\n");
+    }
+    return copied;
+}
+
+ArticleFields ArticleFields::of(const QString& line)
+{
+    ArticleFields f;
+    if (quotation::tabCount(line) == 0)
+        return f;
+    f.quantity = quotation::field(line, 1);
+    f.article = quotation::field(line, 2);
+    f.amount = quotation::field(line, 3);
+    f.description = quotation::field(line, 4);
+    return f;
+}
+
+QString ArticleFields::line() const
+{
+    const QChar tab = QLatin1Char('\t');
+    return quantity + tab + article + tab + amount + tab + description;
+}
+
+EditorStart editorForCharacter(QChar c, const QString& currentLine)
+{
+    const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    if (letter)
+        return {LineEditor::Text, QString(c)};
+    if (c == QLatin1Char('"'))
+        return {LineEditor::Text, QString()};
+    if (c == QLatin1Char(' '))
+        return {quotation::tabCount(currentLine) > 0 ? LineEditor::Article : LineEditor::Text, QString()};
+    if (c.isDigit())
+        return {LineEditor::Article, QString(c)};
+    if (c == QLatin1Char('=') || c == QLatin1Char('/'))
+        return {LineEditor::Article, QString()};
+    return {};
+}
+
+std::optional<LookedUpArticle> lookUpArticle(const QuotationCatalog& catalog, const QString& number,
+                                             const QString& quantity, const QLocale& locale)
+{
+    const auto n = quotation::articleNumber(number);
+    const auto article = n ? catalog.find(*n) : std::nullopt;
+    if (!article)
+        return std::nullopt;
+    return LookedUpArticle{articleAmount(quantity, *article, locale), article->beschrijving};
+}
+
+bool setLineAmount(QString& line, const QString& amount, const QLocale& locale)
+{
+    const auto value = quotation::lineAmount(amount, locale);
+    return value && quotation::SetLineValue(line, *value, locale);
+}
+
 } // namespace vandrel::quotationedit

@@ -2,11 +2,16 @@
 
 #include "app/core/currency.h"
 
+#include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace vandrel {
 
+class QuotationCatalog;
 struct ClipboardArticle;
 struct DroppedArticle;
 struct QuotationArticle;
@@ -37,6 +42,57 @@ QString articleAmount(const QString& quantity, const QuotationArticle& article,
 
 // Characters the amount box takes.
 bool isAmountCharacter(QChar c);
+
+// The lines "&Plakken" inserts, in clipboard order.
+QStringList pastedLines(const QList<ClipboardArticle>& rows, const QLocale& locale = QLocale());
+
+// The lines a drop inserts, in drop order.
+QStringList droppedLines(const QList<DroppedArticle>& rows, const QLocale& locale = QLocale());
+
+// What "&Kopiëren selectie" puts on the article clipboard and, as text (each line with
+// CR LF), on the system clipboard.
+struct CopiedLines {
+    QList<ClipboardArticle> rows;
+    QString text;
+};
+CopiedLines copiedLines(const QStringList& selectedLines, const QLocale& locale = QLocale());
+
+// The four boxes of the article editor: filled from a line with a tab, all empty for a
+// text line; line() joins them back with tabs, as the editor writes its line.
+struct ArticleFields {
+    QString quantity;
+    QString article;
+    QString amount;
+    QString description;
+    static ArticleFields of(const QString& line);
+    QString line() const;
+};
+
+// Which editor a character typed on the list opens, and what it starts with: a letter or
+// '"' the free-text editor (a letter typed into it), a digit, '=' or '/' the article
+// editor (a digit typed into the quantity), a blank the editor of the current line's kind.
+// Any other character opens nothing.
+enum class LineEditor { None, Text, Article };
+struct EditorStart {
+    LineEditor editor = LineEditor::None;
+    QString typed;
+};
+EditorStart editorForCharacter(QChar c, const QString& currentLine);
+
+// The amount and description the article editor takes when an article number is left:
+// the catalog's article for that number priced for the quantity; nullopt when the text is
+// no number or the catalog has no such article (the boxes then stay as they are).
+struct LookedUpArticle {
+    QString amount;
+    QString description;
+};
+std::optional<LookedUpArticle> lookUpArticle(const QuotationCatalog& catalog, const QString& number,
+                                             const QString& quantity, const QLocale& locale = QLocale());
+
+// Field 3 of the line becomes the amount typed as text under the regional settings; a
+// text that is no amount, or a line with fewer than three tabs, leaves the line alone.
+// True when the line changed.
+bool setLineAmount(QString& line, const QString& amount, const QLocale& locale = QLocale());
 
 } // namespace quotationedit
 } // namespace vandrel

@@ -1,6 +1,9 @@
 #include "documents/quotationfile.h"
 
 #include "app/core/cp1252.h"
+#include "app/core/quickpak.h"
+#include "documents/documentdate.h"
+#include "documents/documentfile.h"
 #include "documents/documentlinereader.h"
 
 namespace vandrel::quotationfile {
@@ -49,6 +52,45 @@ QuotationFileContent decode(const QByteArray& bytes)
     for (qsizetype i = 2; i < read.size(); ++i)
         content.lines.append(cp1252::toUnicode(read[i]));
     return content;
+}
+
+QuotationFileContent newQuotation(const QDate& today)
+{
+    QuotationFileContent content;
+    content.reference = QStringLiteral("offerte van ") + today.toString(QStringLiteral("dd-MM-yyyy"));
+    content.date = documentDateText(today);
+    return content;
+}
+
+bool load(DocumentFile& file, const QString& path, QuotationFileContent& content, int& error)
+{
+    QByteArray bytes;
+    if (!file.open(path, bytes, error))
+        return false;
+    content = decode(bytes);
+    return true;
+}
+
+bool save(DocumentFile& file, const QString& path, const QuotationFileContent& content, int& error)
+{
+    file.release();
+    const bool saved = file.save(path, encode(content), error);
+    file.release(); // after a save the window holds no file
+    return saved;
+}
+
+int writeTabFile(const QString& path, const QByteArray& bytes)
+{
+    quickpak::FCreate(path);
+    int handle = 0;
+    if (!quickpak::DOSError())
+        quickpak::FOpenAll(path, quickpak::AccessReadWrite, quickpak::ShareDenyWrite, handle);
+    if (!quickpak::DOSError() && handle)
+        quickpak::FPut(handle, bytes);
+    const int error = quickpak::DOSError() ? quickpak::WhichError() : 0;
+    if (handle)
+        quickpak::FClose(handle);
+    return error;
 }
 
 } // namespace vandrel::quotationfile

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
 namespace vandrel {
+
+class DocumentFile;
 
 // The quotation file (".vdo"): Windows-1252 text with CR LF line ends: the reference, the
 // quotation date as shown, every list line, then CR and Ctrl-Z.
@@ -26,6 +29,21 @@ QByteArray encode(const QuotationFileContent& content);
 // 128 characters, list lines at most 512 (the rest of a longer line is dropped).
 // The CR of the closing CR Ctrl-Z is the end marker, not one more (empty) list line.
 QuotationFileContent decode(const QByteArray& bytes);
+
+// A new quotation: reference "offerte van dd-mm-yyyy" and today's date as shown.
+QuotationFileContent newQuotation(const QDate& today);
+
+// Opens and holds the file (the window holds it while it shows it) and reads it. False
+// with the file layer's error number when it cannot be opened; nothing is held then.
+bool load(DocumentFile& file, const QString& path, QuotationFileContent& content, int& error);
+// Saves soundly (the old file survives a failed save) and then lets go of the file, as
+// the quotation window has always done. False with the error number when it fails.
+bool save(DocumentFile& file, const QString& path, const QuotationFileContent& content, int& error);
+
+// Writes the tab-separated export to path (created or emptied first). Returns 0, or the
+// file layer's error number when the file could not be created, opened or written: a
+// failed write counts as a failed create, the file is not complete.
+int writeTabFile(const QString& path, const QByteArray& bytes);
 
 } // namespace quotationfile
 } // namespace vandrel

@@ -2,6 +2,7 @@
 #include "documents/articledrop.h"
 #include "documents/quotationcatalog.h"
 #include "documents/quotationedit.h"
+#include "quotationfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -60,4 +61,109 @@ TEST(QuotationEdit, AmountOfALookedUpArticle)
     EXPECT_EQ(quotationedit::articleAmount("5", a), "62,50");
     EXPECT_TRUE(quotationedit::isAmountCharacter(QLatin1Char('%')));
     EXPECT_FALSE(quotationedit::isAmountCharacter(QLatin1Char('x')));
+}
+
+TEST(QuotationEdit, ACharacterTypedOnTheListOpensItsEditor)
+{
+    using quotationedit::LineEditor;
+    const QString article = QStringLiteral("2\t0000042\t5,00\tKnie");
+    const struct {
+        char typed;
+        QString line;
+        LineEditor editor;
+        const char* start;
+    } cases[] = {
+        {'k', "", LineEditor::Text, "k"},      // a letter is typed into the free text
+        {'K', article, LineEditor::Text, "K"}, // also on an article line
+        {'"', article, LineEditor::Text, ""},
+        {' ', article, LineEditor::Article, ""}, // a blank edits the line as it is
+        {' ', "Montage", LineEditor::Text, ""},
+        {' ', "", LineEditor::Text, ""},
+        {'7', "Montage", LineEditor::Article, "7"},
+        {'=', "", LineEditor::Article, ""},
+        {'/', "", LineEditor::Article, ""},
+        {'-', article, LineEditor::None, ""},
+        {'*', "", LineEditor::None, ""},
+    };
+    for (const auto& c : cases) {
+        const quotationedit::EditorStart start = quotationedit::editorForCharacter(QLatin1Char(c.typed), c.line);
+        EXPECT_EQ(start.editor, c.editor) << c.typed << " on " << c.line.toStdString();
+        EXPECT_EQ(start.typed, c.start) << c.typed;
+    }
+    // Letters beyond ASCII open nothing, as the list has always taken them.
+    EXPECT_EQ(quotationedit::editorForCharacter(QChar(0xE9), QString()).editor, LineEditor::None);
+}
+
+TEST(QuotationEdit, TheArticleEditorSplitsAndJoinsTheLine)
+{
+    const auto fields = quotationedit::ArticleFields::of("3\t0000042\t3,75\tKnie\tmet tab");
+    EXPECT_EQ(fields.quantity, "3");
+    EXPECT_EQ(fields.article, "0000042");
+    EXPECT_EQ(fields.amount, "3,75");
+    EXPECT_EQ(fields.description, "Knie\tmet tab");
+    EXPECT_EQ(fields.line(), "3\t0000042\t3,75\tKnie\tmet tab");
+
+    const auto text = quotationedit::ArticleFields::of("Montage inbegrepen");
+    EXPECT_TRUE(text.quantity.isEmpty() && text.article.isEmpty() && text.amount.isEmpty() &&
+                text.description.isEmpty()); // a text line gives empty boxes
+    EXPECT_EQ(text.line(), "\t\t\t");
+    EXPECT_EQ(quotationedit::ArticleFields::of("1\t2").line(), "1\t2\t\t");
+}
+
+TEST(QuotationEdit, CopyPasteAndDropBuildTheirLinesInOrder)
+{
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    const quotationedit::CopiedLines copied =
+        quotationedit::copiedLines({"2\t0000042\t5,00\tKnie", "Montage", "\tSubtot:\t5,00\t "}, dutch);
+    ASSERT_EQ(copied.rows.size(), 3);
+    EXPECT_EQ(copied.rows[0].articleNumber, 42);
+    EXPECT_EQ(copied.rows[1].description, "Montage");
+    EXPECT_EQ(copied.text, "2\t0000042\t5,00\tKnie\r\nMontage\r\n\tSubtot:\t5,00\t \r\n");
+    EXPECT_EQ(quotationedit::pastedLines(copied.rows, dutch),
+              (QStringList{"2\t0000042\t5,00\tKnie", "Montage", " "}));
+    EXPECT_TRUE(quotationedit::copiedLines({}).rows.isEmpty());
+
+    // A catalog row copied from the list carries the price of its price unit.
+    ClipboardArticle clips;
+    clips.quantity = 1;
+    clips.articleNumber = 7;
+    clips.description = "Clips";
+    clips.gross = Currency::fromCents(10260);
+    clips.priceUnit = 100;
+    DroppedArticle dropped;
+    dropped.quantity = 4;
+    dropped.articleNumber = 8;
+    dropped.description = "Bocht";
+    dropped.gross = Currency::fromCents(1000);
+    EXPECT_EQ(quotationedit::pastedLines({clips}, dutch), (QStringList{"1\t0000007\t1,03\tClips"}));
+    EXPECT_EQ(quotationedit::droppedLines({dropped, dropped}, dutch),
+              (QStringList{"4\t0000008\t10,00\tBocht", "4\t0000008\t10,00\tBocht"}));
+}
+
+TEST(QuotationEdit, ALeftArticleNumberIsLookedUpInTheCatalog)
+{
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    test::FakeQuotationCatalog catalog;
+    catalog.add(42, "102.60", 100, "Clips");
+    const auto found = quotationedit::lookUpArticle(catalog, "0000042", "3", dutch);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->amount, "3,08");
+    EXPECT_EQ(found->description, "Clips");
+    EXPECT_FALSE(quotationedit::lookUpArticle(catalog, "43", "3", dutch)); // not in the catalog
+    EXPECT_FALSE(quotationedit::lookUpArticle(catalog, "Knie", "3", dutch)); // no number
+    EXPECT_FALSE(quotationedit::lookUpArticle(catalog, "", "3", dutch));
+}
+
+TEST(QuotationEdit, AnAmountTypedIntoALine)
+{
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    QString line = QStringLiteral("2\t0000042\t5,00\tKnie");
+    EXPECT_TRUE(quotationedit::setLineAmount(line, "12,5", dutch));
+    EXPECT_EQ(line, "2\t0000042\t12,50\tKnie");
+    EXPECT_FALSE(quotationedit::setLineAmount(line, "12,50", dutch)); // unchanged
+    EXPECT_FALSE(quotationedit::setLineAmount(line, "twaalf", dutch));
+    EXPECT_EQ(line, "2\t0000042\t12,50\tKnie");
+    QString text = QStringLiteral("Montage");
+    EXPECT_FALSE(quotationedit::setLineAmount(text, "1,00", dutch));
+    EXPECT_EQ(text, "Montage");
 }

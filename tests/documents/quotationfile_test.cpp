@@ -1,5 +1,10 @@
+#include "documents/documentdate.h"
+#include "documents/documentfile.h"
 #include "documents/quotationfile.h"
 #include "documents/quotationline.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -49,4 +54,67 @@ TEST(QuotationFile, ReadsLinesAsTheLineReaderDoes)
     const QuotationFileContent header = quotationfile::decode(longHeader + "\r\n" + longHeader + "\r\n");
     EXPECT_EQ(header.reference.size(), 128);
     EXPECT_EQ(header.date.size(), 128);
+}
+
+TEST(QuotationFile, TheTabExportReplacesTheFileOrSaysWhyNot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("offerte.tab"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("een langere oude inhoud die weg moet\r\n");
+    }
+    EXPECT_EQ(quotationfile::writeTabFile(path, "2\tKnie\r\n"), 0);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "2\tKnie\r\n");
+
+    // A folder that does not exist: the error number of the file layer, not 0.
+    EXPECT_NE(quotationfile::writeTabFile(dir.filePath(QStringLiteral("geen/offerte.tab")), "x"), 0);
+}
+
+TEST(QuotationFile, AQuotationIsHeldWhileShownAndLetGoAfterASave)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("klant.vdo"));
+    QuotationFileContent content = quotationfile::newQuotation(QDate(2026, 12, 9));
+    EXPECT_EQ(content.reference, "offerte van 09-12-2026");
+    EXPECT_EQ(content.date, documentDateText(QDate(2026, 12, 9)));
+    content.lines = {QStringLiteral("2\t0000001\t20,00\tKraan"), QString()};
+
+    DocumentFile file;
+    int error = 0;
+    ASSERT_TRUE(quotationfile::save(file, path, content, error)) << error;
+    EXPECT_FALSE(file.isHeld()); // a saved quotation is not held
+
+    QuotationFileContent back;
+    ASSERT_TRUE(quotationfile::load(file, path, back, error)) << error;
+    EXPECT_TRUE(file.isHeld()); // the window holds what it shows
+    EXPECT_EQ(back.reference, content.reference);
+    EXPECT_EQ(back.date, content.date);
+    EXPECT_EQ(back.lines, content.lines);
+    // Saving over the held file itself works: the hold is let go first.
+    back.lines << QStringLiteral("Slotregel");
+    ASSERT_TRUE(quotationfile::save(file, path, back, error)) << error;
+    QuotationFileContent again;
+    DocumentFile other;
+    ASSERT_TRUE(quotationfile::load(other, path, again, error));
+    EXPECT_EQ(again.lines, back.lines);
+
+    // A missing file: an error number, nothing held, the content untouched.
+    QuotationFileContent untouched;
+    untouched.reference = QStringLiteral("blijft");
+    DocumentFile missing;
+    error = 0;
+    EXPECT_FALSE(quotationfile::load(missing, dir.filePath(QStringLiteral("weg.vdo")), untouched, error));
+    EXPECT_NE(error, 0);
+    EXPECT_FALSE(missing.isHeld());
+    EXPECT_EQ(untouched.reference, "blijft");
+    // A save into a folder that does not exist fails and says why.
+    error = 0;
+    EXPECT_FALSE(quotationfile::save(missing, dir.filePath(QStringLiteral("geen/klant.vdo")), content, error));
+    EXPECT_NE(error, 0);
 }
