@@ -1,7 +1,7 @@
 #include "documents/quotationfile.h"
 
 #include "app/core/cp1252.h"
-#include "app/core/quickpak.h"
+#include "app/core/soundsave.h"
 #include "documents/documentdate.h"
 #include "documents/documentfile.h"
 #include "documents/documentlinereader.h"
@@ -81,16 +81,7 @@ bool save(DocumentFile& file, const QString& path, const QuotationFileContent& c
 
 int writeTabFile(const QString& path, const QByteArray& bytes)
 {
-    quickpak::FCreate(path);
-    int handle = 0;
-    if (!quickpak::DOSError())
-        quickpak::FOpenAll(path, quickpak::AccessReadWrite, quickpak::ShareDenyWrite, handle);
-    if (!quickpak::DOSError() && handle)
-        quickpak::FPut(handle, bytes);
-    const int error = quickpak::DOSError() ? quickpak::WhichError() : 0;
-    if (handle)
-        quickpak::FClose(handle);
-    return error;
+    return soundsave::replaceFile(path, bytes);
 }
 
 } // namespace vandrel::quotationfile

@@ -40,9 +40,9 @@ bool load(DocumentFile& file, const QString& path, QuotationFileContent& content
 // the quotation window has always done. False with the error number when it fails.
 bool save(DocumentFile& file, const QString& path, const QuotationFileContent& content, int& error);
 
-// Writes the tab-separated export to path (created or emptied first). Returns 0, or the
-// file layer's error number when the file could not be created, opened or written: a
-// failed write counts as a failed create, the file is not complete.
+// Writes the tab-separated export to path through the sound save: an existing file is
+// replaced only by a complete one. Returns 0, or the file layer's error number (a full
+// disk, no access, no such folder); the old file then stays as it was.
 int writeTabFile(const QString& path, const QByteArray& bytes);
 
 } // namespace quotationfile

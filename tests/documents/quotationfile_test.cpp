@@ -1,3 +1,5 @@
+#include "app/core/quickpak.h"
+#include "app/core/soundsave.h"
 #include "documents/documentdate.h"
 #include "documents/documentfile.h"
 #include "documents/quotationfile.h"
@@ -73,6 +75,15 @@ TEST(QuotationFile, TheTabExportReplacesTheFileOrSaysWhyNot)
 
     // A folder that does not exist: the error number of the file layer, not 0.
     EXPECT_NE(quotationfile::writeTabFile(dir.filePath(QStringLiteral("geen/offerte.tab")), "x"), 0);
+
+    // A full disk: the error, and the previous export as it was.
+    {
+        const soundsave::ScopedDiskFull disk(3);
+        EXPECT_EQ(quotationfile::writeTabFile(path, "1\tBuis\r\n"), quickpak::fileerror::DiskFull);
+    }
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "2\tKnie\r\n");
 }
 
 TEST(QuotationFile, AQuotationIsHeldWhileShownAndLetGoAfterASave)
