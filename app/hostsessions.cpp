@@ -38,6 +38,8 @@ public:
         : window_(&window), link_(std::make_unique<HostLink>(clock))
     {
         link_->setHostValues(HostValues::load());
+        if (window.data3())
+            listCaption_ = window.data3()->caption();
         bbs_ = new BBS(*link_, &window);
         bbs_->setAttribute(Qt::WA_DeleteOnClose);
     }
@@ -45,6 +47,10 @@ public:
     {
         unloadHostLink();
         delete bbs_.data(); // not closed by the session: goes before the link it shows
+        // The download's progress does not stay on the status line once the session is
+        // over, whether it ended well or not: the line names the list again.
+        if (statusShown_ && window_ && window_->data3())
+            window_->data3()->setCaption(listCaption_);
     }
 
     HostLink& link() { return *link_; }
@@ -61,6 +67,7 @@ public:
     void setStatusCaption(const QString& text) override
     {
         if (window_ && window_->data3()) {
+            statusShown_ = true;
             window_->data3()->setCaption(text);
             window_->data3()->repaint();
         }
@@ -77,6 +84,8 @@ private:
     QPointer<FrmArtinfo> window_;
     std::unique_ptr<HostLink> link_;
     QPointer<BBS> bbs_;
+    QString listCaption_;
+    bool statusShown_ = false;
 };
 
 std::optional<int> availability(Database* catalog, qint32 article)

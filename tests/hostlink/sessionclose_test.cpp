@@ -6,6 +6,7 @@
 #include "app/core/privateprofile.h"
 #include "app/core/settings.h"
 #include "app/hostsessions.h"
+#include "browser/datacontrol.h"
 #include "browser/frmartinfo.h"
 #include "hostlink/bbs.h"
 #include "hostlink/catalogupdate.h"
@@ -197,9 +198,12 @@ TEST_F(ClosingTheWindow, DuringAnObxferDownloadOverTheModem)
     start(true);
     closeWhen = [](const QString& s) { return s == "Bezig met download..."; };
     closeDelayMs = 200;
+    const QString listCaption = mainWindow->data3()->caption();
     runCatalogUpdate(*mainWindow, clock);
     expectSessionEndedWell(lostLater);
     EXPECT_FALSE(QFile::exists(data + "VDCDINFO.ZIP"));
+    // The download's progress went to the status line; it names the list again.
+    EXPECT_EQ(mainWindow->data3()->caption(), listCaption);
 }
 
 TEST_F(ClosingTheWindow, DuringAZmodemTransfer)
