@@ -108,8 +108,7 @@ bool savePdfAs(const QString& offeredPath, const QString& jobName,
     FileDialogRequest request;
     request.title = QStringLiteral("Opslaan als PDF");
     request.filter = QStringLiteral("PDF-bestand (*.pdf)|*.pdf|Alle (*.*)|*.*");
-    request.directory = QFileInfo(offeredPath).absolutePath();
-    request.fileName = offeredPath;
+    request.fileName = offeredPath; // the dialog starts at directory + fileName
     std::optional<QString> chosen = Ui::instance().saveFileName(request);
     if (!chosen || chosen->isEmpty())
         return false;

@@ -76,8 +76,8 @@ void FrmOfferte::saveAsTemplate()
     FileDialogRequest request;
     request.title = QStringLiteral("Opslaan als sjabloon");
     request.filter = templateFilter;
-    request.directory = templatesFolder();
-    request.fileName = QDir(templatesFolder()).filePath(QStringLiteral("*.vdo"));
+    request.directory = templatesFolder() + QLatin1Char('/'); // the dialog starts at directory + fileName
+    request.fileName = QStringLiteral("*.vdo");
     std::optional<QString> chosen = Ui::instance().saveFileName(request);
     if (!chosen)
         return;
@@ -97,8 +97,8 @@ void FrmOfferte::cmdNewFromTemplate()
     FileDialogRequest request;
     request.title = QStringLiteral("Nieuw uit sjabloon");
     request.filter = templateFilter;
-    request.directory = templatesFolder();
-    request.fileName = QDir(templatesFolder()).filePath(QStringLiteral("*.vdo"));
+    request.directory = templatesFolder() + QLatin1Char('/'); // the dialog starts at directory + fileName
+    request.fileName = QStringLiteral("*.vdo");
     const std::optional<QString> chosen = Ui::instance().openFileName(request);
     if (!chosen) {
         unloading_ = true;

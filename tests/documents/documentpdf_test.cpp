@@ -6,6 +6,7 @@
 #include "documents/frmofferte.h"
 #include "documents/orderlinesmodel.h"
 #include "documents/quotationfile.h"
+#include "app/core/printtarget.h"
 #include "app/core/soundsave.h"
 #include "documents/quotationoutput.h"
 #include "documents/quotationprintoptions.h"
@@ -136,7 +137,9 @@ TEST_F(DocumentPdfTest, OrderPdfHoldsExactlyThePrintoutsText)
     ui.expectFile(pdf);
     trigger(w, "mnuPdf");
     EXPECT_EQ(ui.fileRequests().last().title, "Opslaan als PDF");
-    EXPECT_TRUE(ui.fileRequests().last().fileName.endsWith("Bestelling.pdf")); // never saved: the default name
+    // Never saved: "Bestelling.pdf" in the folder of PDF printouts.
+    EXPECT_EQ(ui.fileRequests().last().directory + ui.fileRequests().last().fileName,
+              QDir(printtarget::pdfFolder()).filePath("Bestelling.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf));
     EXPECT_EQ(words(pdfText(pdf)), words(printer.texts().join(' ')));
     EXPECT_TRUE(pdfText(pdf).contains("Knie 15 mm"));
@@ -264,7 +267,7 @@ TEST_F(DocumentPdfTest, TemplateOpensAsANewQuotationWithTodaysPrices)
     const QString file = QDir(folder).filePath("badkamer.vdo");
     ui.expectFile(file);
     trigger(source, "mnuTemplate");
-    EXPECT_EQ(ui.fileRequests().last().directory, folder);
+    EXPECT_EQ(ui.fileRequests().last().directory + ui.fileRequests().last().fileName, folder + "/*.vdo");
     ASSERT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(source->windowTitle(), "Offerte [Nieuw]"); // its own document is unchanged
     delete source;
@@ -273,6 +276,7 @@ TEST_F(DocumentPdfTest, TemplateOpensAsANewQuotationWithTodaysPrices)
     FrmOfferte* w = newQuotation(8);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(ui.fileRequests().last().title, "Nieuw uit sjabloon");
+    EXPECT_EQ(ui.fileRequests().last().directory + ui.fileRequests().last().fileName, folder + "/*.vdo");
     EXPECT_EQ(w->windowTitle(), "Offerte [Nieuw]");
     EXPECT_TRUE(w->documentPath().isEmpty());
     ASSERT_GE(w->lines().size(), 2);
