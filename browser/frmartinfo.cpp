@@ -347,6 +347,11 @@ void FrmArtinfo::createMenus()
     for (int i = 0; i < quotationEntries.size(); ++i)
         entry(o, QStringLiteral("OMenu%1").arg(i + 1), quotationEntries[i], i + 1, &FrmArtinfo::OMenu_Click,
               i + 1 <= 2 && services_.newQuotationWindow);
+    // Added later than the others: it keeps its own number and stands after "&Openen...".
+    QAction* fromTemplate = entry(o, QStringLiteral("OMenu8"), QStringLiteral("Nieuw uit &sjabloon..."), 8,
+                                  &FrmArtinfo::OMenu_Click, bool(services_.newQuotationWindow));
+    o->removeAction(fromTemplate);
+    o->insertAction(action(QStringLiteral("OMenu3")), fromTemplate);
     connect(o, &QMenu::aboutToShow, this, &FrmArtinfo::refreshDocumentMenus);
 
     QMenu* d = addMenu(QStringLiteral("DMenuMain"), QStringLiteral("Beel&d"));
@@ -1441,8 +1446,12 @@ void FrmArtinfo::OMenu_Click(int index)
     switch (index) {
     case 1:
     case 2:
+    case 8:
         if (services_.newQuotationWindow) {
-            if (QWidget* w = services_.newQuotationWindow(index == 1 ? QStringLiteral("NEW") : QStringLiteral("OPEN"), this))
+            const QString command = index == 1   ? QStringLiteral("NEW")
+                                    : index == 2 ? QStringLiteral("OPEN")
+                                                 : QStringLiteral("TEMPLATE");
+            if (QWidget* w = services_.newQuotationWindow(command, this))
                 connect(w, &QObject::destroyed, this, &FrmArtinfo::refreshDocumentMenus, Qt::UniqueConnection);
         }
         refreshDocumentMenus();

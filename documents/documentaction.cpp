@@ -11,7 +11,7 @@ DocumentCommand parseDocumentCommand(const QString& caption)
         {"NEW", DocumentCommand::New},     {"OPEN", DocumentCommand::Open},
         {"FASTOPEN", DocumentCommand::FastOpen}, {"SAVE", DocumentCommand::Save},
         {"SAVEAS", DocumentCommand::SaveAs}, {"CLOSE", DocumentCommand::Close},
-        {"DELETE", DocumentCommand::Delete},
+        {"DELETE", DocumentCommand::Delete}, {"TEMPLATE", DocumentCommand::FromTemplate},
     };
     for (const auto& [name, command] : commands) {
         if (c == QLatin1String(name))

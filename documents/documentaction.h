@@ -5,7 +5,7 @@
 namespace vandrel {
 
 // The commands a document window understands through its Action label.
-enum class DocumentCommand { None, New, Open, FastOpen, Save, SaveAs, Close, Delete, Invalid };
+enum class DocumentCommand { None, New, Open, FastOpen, Save, SaveAs, Close, Delete, FromTemplate, Invalid };
 
 // Letter case ignored; the empty text is None, an unknown one Invalid.
 DocumentCommand parseDocumentCommand(const QString& caption);

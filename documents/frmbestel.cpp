@@ -15,6 +15,7 @@
 #include "documents/documentdate.h"
 #include "documents/orderlinesmodel.h"
 #include "documents/orderlinestore.h"
+#include "documents/documentpdf.h"
 #include "documents/orderprint.h"
 #include "printing/printdevice.h"
 #include "printing/qtprintdevice.h"
@@ -225,6 +226,13 @@ void FrmBestel::createControls()
         a->setObjectName(QStringLiteral("mnuT%1").arg(i + 1));
         connect(a, &QAction::triggered, this, [this, i] { mnuT_Click(i + 1); });
     }
+    mnuTabel_->addSeparator();
+    QAction* pdf = mnuTabel_->addAction(QStringLiteral("Opslaan als &PDF..."));
+    pdf->setObjectName(QStringLiteral("mnuPdf"));
+    connect(pdf, &QAction::triggered, this, &FrmBestel::savePdf);
+    QAction* mail = mnuTabel_->addAction(QStringLiteral("&E-mailen..."));
+    mail->setObjectName(QStringLiteral("mnuMail"));
+    connect(mail, &QAction::triggered, this, &FrmBestel::mailPdf);
 
     // Every edit sets the changed flag; ticking Afhalen (goods collected) takes the
     // delivery address out of use.
@@ -258,6 +266,7 @@ void FrmBestel::Action_Change(const QString& caption)
     case DocumentCommand::SaveAs: cmdSaveAs(); break;
     case DocumentCommand::Close: cmdClose(); break;
     case DocumentCommand::Delete: cmdDelete(); break;
+    case DocumentCommand::FromTemplate: // quotations only
     case DocumentCommand::Invalid:
         msgBox(invalidCommandText(caption, windowName), MsgIcon::Critical);
         break;
@@ -551,6 +560,29 @@ void FrmBestel::printOrder()
     meter.open(QStringLiteral("Vandrel bestelling"), QStringLiteral("Bestelling afdrukken..."));
     vandrel::printOrder(device, content(), [this](qint32 n) { return catalog_->find(n); }, &meter);
     meter.close();
+}
+
+std::function<void(PrintDevice&)> FrmBestel::printoutToDevice()
+{
+    return [this](PrintDevice& device) {
+        vandrel::printOrder(device, content(), [this](qint32 n) { return catalog_->find(n); });
+    };
+}
+
+void FrmBestel::savePdf()
+{
+    if (printing_)
+        return;
+    savePdfAs(defaultPdfPath(documentPath_, QStringLiteral("Bestelling")), QStringLiteral("Vandrel bestelling"),
+              printoutToDevice());
+}
+
+void FrmBestel::mailPdf()
+{
+    if (printing_)
+        return;
+    mailDocumentPdf(QStringLiteral("Bestelling ") + txtReferentie_->text().trimmed(),
+                    QStringLiteral("Vandrel bestelling"), printoutToDevice());
 }
 
 // ---------------------------------------------------------------------------------------

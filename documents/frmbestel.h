@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -25,6 +26,7 @@ class Database;
 class DocumentAction;
 class OrderLineStore;
 class OrderLinesModel;
+class PrintDevice;
 
 // The databases a document window works on (held by the program for its run).
 struct DocumentDatabases {
@@ -84,6 +86,10 @@ private:
     void setCaptionForPath(const QString& path);
     std::optional<QString> askSaveFileName();
     void printOrder();
+    // "Opslaan als &PDF..." and "&E-mailen...": the printout as a PDF file.
+    void savePdf();
+    void mailPdf();
+    std::function<void(PrintDevice&)> printoutToDevice();
     void lineEdited(int gridRow, OrderColumn column, const OrderFileLine& line);
     void addLines(const QList<OrderFileLine>& lines);
     QList<int> selectedLineRows() const;

@@ -186,6 +186,7 @@ void FrmOfferte::createControls()
         connect(a, &QAction::triggered, this, [this, i] { mnuEdit_Click(i); });
         mnuEdit_ << a;
     }
+    addDocumentFileEntries();
 
     connect(txtReferentie_, &QLineEdit::textChanged, this, [this] { setChanged(); });
     connect(txtLeverdatum_, &QLineEdit::textChanged, this, [this] { setChanged(); });
@@ -241,6 +242,7 @@ void FrmOfferte::Action_Change(const QString& caption)
     case DocumentCommand::SaveAs: cmdSaveAs(); break;
     case DocumentCommand::Close: cmdClose(); break;
     case DocumentCommand::Delete: cmdDelete(); break;
+    case DocumentCommand::FromTemplate: cmdNewFromTemplate(); break;
     case DocumentCommand::Invalid:
         msgBox(invalidCommandText(caption, windowName), MsgIcon::Critical);
         break;

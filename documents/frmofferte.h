@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -22,11 +23,12 @@ class Database;
 class DocumentAction;
 class FrmOfferte;
 class frmOffParam;
+class PrintDevice;
 class QuotationCatalog;
 struct QuotationFileContent;
 
 // FrmOfferte: a quotation window. Several can be open; each holds its quotation file
-// while it shows it and takes its commands through the hidden label Action ("NEW",
+// while it shows it and takes its commands through the hidden label Action ("TEMPLATE" opens a template as a new quotation, "NEW",
 // "OPEN", "FASTOPEN", "SAVE", "SAVEAS", "CLOSE", "DELETE"). It deletes itself when it
 // unloads.
 class FrmOfferte : public QWidget {
@@ -83,6 +85,14 @@ private:
     void cmdSaveAs();
     void cmdClose();
     void cmdDelete();
+    void cmdNewFromTemplate();
+    // "Opslaan als &PDF...", "&E-mailen..." and "Opslaan als sjabloon...".
+    void addDocumentFileEntries();
+    std::function<void(PrintDevice&)> printoutToDevice();
+    QString documentName() const;
+    void savePdf();
+    void mailPdf();
+    void saveAsTemplate();
     bool drawQuotationCode();
     void unload();
     void showAt150();

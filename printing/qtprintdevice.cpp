@@ -31,7 +31,13 @@ void QtPrintDevice::prepareJob() const
         return;
     // The paper and printer the user chose in the dialog survive the choice of target.
     const QPageLayout layout = printer_->pageLayout();
-    pdfPath_ = printtarget::choose(*printer_, jobName_);
+    if (pdfFile_.isEmpty()) {
+        pdfPath_ = printtarget::choose(*printer_, jobName_);
+    } else {
+        printer_->setDocName(jobName_);
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        pdfPath_ = pdfFile_;
+    }
     if (!pdfPath_.isEmpty()) {
         // The printer writes a draft; only a whole one becomes the named file.
         pdfDraft_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vandrel-XXXXXX.pdf"));
@@ -40,6 +46,7 @@ void QtPrintDevice::prepareJob() const
             printer_->setOutputFileName(pdfDraft_->fileName());
         } else {
             pdfDraft_.reset(); // no room for a draft: the named file is written directly
+            printer_->setOutputFileName(pdfPath_);
         }
     }
     if (userSetup_) {
@@ -54,6 +61,13 @@ void QtPrintDevice::setJobName(const QString& name)
 {
     jobName_ = name;
     // A target chosen before (a measurement, the printer dialog) carries the old name.
+    if (!jobActive())
+        prepared_ = false;
+}
+
+void QtPrintDevice::setPdfFile(const QString& path)
+{
+    pdfFile_ = path;
     if (!jobActive())
         prepared_ = false;
 }
@@ -101,6 +115,7 @@ void QtPrintDevice::beginPage(const PageGeometry&, PageOrientation orientation, 
                                      ? QPageLayout::Landscape
                                      : QPageLayout::Portrait);
     if (first) {
+        ++jobsBegun_;
         failed_ = false;
         if (!painter_.begin(printer_.get())) {
             failed_ = true;

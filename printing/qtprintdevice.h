@@ -24,11 +24,16 @@ public:
     // The next job's name (its PDF file is named after it).
     void setJobName(const QString& name);
     QString jobName() const { return jobName_; }
+    // The next job goes to this PDF file, whatever printer is chosen (written soundly,
+    // as every PDF job is); an empty path goes back to the chosen target.
+    void setPdfFile(const QString& path);
     // The PDF file of the last finished job; empty when it went to a printer.
     QString lastPdfPath() const { return lastPdf_; }
     // Whether the end of a PDF job shows where the file went (on by default). A caller
     // that must not be held by a message box turns it off and tells the user later.
     void setTellPdfWritten(bool on) { tellPdfWritten_ = on; }
+    // How many jobs put a page on this device (a job with nothing drawn puts none).
+    int jobsBegun() const { return jobsBegun_; }
     // True when the printer could not be opened for the running job.
     bool failed() const { return failed_; }
 
@@ -58,9 +63,11 @@ private:
     QString jobName_ = QStringLiteral("Vandrel Catalogus");
     mutable bool prepared_ = false;
     mutable QString pdfPath_;
+    QString pdfFile_;
     mutable std::unique_ptr<QTemporaryFile> pdfDraft_;
     QString lastPdf_;
     bool failed_ = false;
+    int jobsBegun_ = 0;
     bool tellPdfWritten_ = true;
     bool userSetup_ = false;
     QString userPrinterName_;
