@@ -85,6 +85,7 @@ private:
     std::optional<QString> askSaveFileName();
     void printOrder();
     void lineEdited(int gridRow, OrderColumn column, const OrderFileLine& line);
+    void articleCodeEntered(int gridRow, const QString& code);
     void addLines(const QList<OrderFileLine>& lines);
     QList<int> selectedLineRows() const;
     void showTableMenu(const QPoint& globalPos);
