@@ -1,10 +1,12 @@
 // The engine layer against the same work written directly on the SQLite C API with a
 // prepared statement: Seek ">=" on a 500,000-row Products table, and adding 100,000
-// rows through a table recordset in transactions of 100. The *Ratio benchmarks run
+// rows through a table recordset in transactions of 100; and the lookup of a scanned EAN
+// code on a table of 100,000. The *Ratio benchmarks run
 // both alternately and report engine time / direct time (goal: at most 1.5).
 
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
+#include "catalogdb/eanlookup.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -353,8 +355,44 @@ void BM_Add100k_Ratio(benchmark::State& state)
     state.counters["ratio"] = engine / direct;
 }
 
+// A scanned code looked up on a 100,000-row table through its EAN index (what each
+// scan costs in an order line, a quotation line or the number search). The column is
+// renamed as opening a catalog does.
+constexpr int eanRows = 100000;
+
+const QString& eanCatalog()
+{
+    static Fixture f(eanRows);
+    static const bool renamed = [] {
+        sqlite3* db = nullptr;
+        sqlite3_open(f.file.toUtf8().constData(), &db);
+        exec(db, "ALTER TABLE Products RENAME COLUMN ArtikelNummer TO ArtikelNr");
+        sqlite3_close(db);
+        return true;
+    }();
+    (void)renamed;
+    return f.file;
+}
+
+void BM_EanLookup(benchmark::State& state)
+{
+    std::unique_ptr<Database> db = Database::open(eanCatalog());
+    const EanLookup lookup(db.get());
+    std::vector<QString> codes;
+    for (int i = 0; i < 4096; ++i)
+        codes.push_back(article(articleNumber(int((qint64(i) * 104729) % eanRows))).values[7].toString());
+    size_t i = 0;
+    qint64 found = 0;
+    for (auto _ : state)
+        found += lookup.articles(codes[i++ % codes.size()]).size();
+    if (found != state.iterations())
+        state.SkipWithError("a code was not found exactly once");
+    state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(BM_EanLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeekGE_Engine);
 BENCHMARK(BM_SeekGE_Direct);
 BENCHMARK(BM_SeekGE_Ratio)->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include "browser/columnlayout.h"
 #include "browser/datacontrol.h"
 #include "catalogdb/database.h"
+#include "catalogdb/eanlookup.h"
 #include "catalogdb/scanfile.h"
 
 #include <QSet>
@@ -26,7 +27,14 @@ void ArticleSearcher::search(Mode mode, const QString& text)
     pumpEvents();
     switch (mode) {
     case Mode::VandrelNummer: {
-        const bool found = w_.getArtikel && w_.getArtikel(text);
+        // A scanned EAN code stands for its article's number; refused, the view stays.
+        const std::optional<QString> number = EanLookup(w_.catalog ? w_.catalog() : nullptr).articleEntry(text);
+        if (!number) {
+            if (w_.focusSearchBox)
+                w_.focusSearchBox();
+            return;
+        }
+        const bool found = w_.getArtikel && w_.getArtikel(*number);
         if (w_.showDetails)
             w_.showDetails(found);
         break;

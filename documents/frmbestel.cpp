@@ -7,6 +7,7 @@
 #include "app/core/ui.h"
 #include "browser/articlegrid.h"
 #include "catalogdb/database.h"
+#include "catalogdb/eanlookup.h"
 #include "catalogdb/scanfile.h"
 #include "documents/articledrop.h"
 #include "documents/catalogcursor.h"
@@ -187,6 +188,7 @@ void FrmBestel::createControls()
     Table_->setColumnWidth(4, 80);
     Table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     connect(model_, &OrderLinesModel::lineEdited, this, &FrmBestel::lineEdited);
+    connect(model_, &OrderLinesModel::articleCodeEntered, this, &FrmBestel::articleCodeEntered, Qt::QueuedConnection);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         Table_->setColumnHidden(OrderLinesModel::RegelNummerColumn, true);
         Table_->setColumnHidden(OrderLinesModel::OrderCodeColumn, true);
@@ -608,6 +610,15 @@ void FrmBestel::lineEdited(int gridRow, OrderColumn column, const OrderFileLine&
             model_->replaceRow(gridRow, rows.last());
     }
     changed_ = true;
+}
+
+void FrmBestel::articleCodeEntered(int gridRow, const QString& code)
+{
+    // A scanned EAN code: its article's own number goes into the cell; refused, the
+    // line stays as it was.
+    const std::optional<QString> number = EanLookup(db_.catalog).articleEntry(code);
+    if (number)
+        model_->setArticleFromCode(gridRow, number->toInt());
 }
 
 void FrmBestel::addLines(const QList<OrderFileLine>& lines)

@@ -91,6 +91,7 @@ private:
     void mailPdf();
     std::function<void(PrintDevice&)> printoutToDevice();
     void lineEdited(int gridRow, OrderColumn column, const OrderFileLine& line);
+    void articleCodeEntered(int gridRow, const QString& code);
     void addLines(const QList<OrderFileLine>& lines);
     QList<int> selectedLineRows() const;
     void showTableMenu(const QPoint& globalPos);

@@ -9,6 +9,7 @@
 #include "app/core/ui.h"
 #include "browser/articleclipboard.h"
 #include "catalogdb/database.h"
+#include "catalogdb/eanlookup.h"
 #include "documents/articledrop.h"
 #include "documents/documentaction.h"
 #include "documents/documentcode.h"
@@ -745,9 +746,24 @@ void FrmOfferte::quantityChanged()
 
 void FrmOfferte::articleLeft()
 {
-    const QString number = txtArtikel_->text();
-    if (number == rememberedArticle_)
+    QString number = txtArtikel_->text();
+    if (number == rememberedArticle_ || resolvingCode_)
         return;
+    // A scanned EAN code becomes its article's own number; refused, the box gets back
+    // what it held (kept here: the box's focus-in while a message closes remembers anew).
+    const QString previous = rememberedArticle_;
+    resolvingCode_ = true;
+    const std::optional<QString> entry = EanLookup(catalogDb_).articleEntry(number);
+    resolvingCode_ = false;
+    if (!entry) {
+        rememberedArticle_ = previous;
+        txtArtikel_->setText(previous);
+        return;
+    }
+    if (*entry != number) {
+        number = *entry;
+        txtArtikel_->setText(number);
+    }
     rememberedArticle_ = number;
     const auto article = quotationedit::lookUpArticle(*catalog_, number, txtAantal_->text());
     if (!article)
@@ -780,6 +796,10 @@ void FrmOfferte::articleEditorKey(QLineEdit* box, QKeyEvent* event, bool& handle
     }
     if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
         moveFromEditor(event->key() == Qt::Key_Down ? 1 : -1);
+        return;
+    }
+    if (box == txtArtikel_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        articleLeft(); // a barcode scanner ends its code with Enter
         return;
     }
     const QString text = event->text();

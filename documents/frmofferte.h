@@ -135,6 +135,7 @@ private:
     QString rememberedQuantity_;
     QString rememberedAmount_;
     QString rememberedArticle_;
+    bool resolvingCode_ = false; // a message about a code is open
 
     DocumentAction* Action_ = nullptr;
     QGroupBox* frame_ = nullptr;

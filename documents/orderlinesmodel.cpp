@@ -1,5 +1,7 @@
 #include "documents/orderlinesmodel.h"
 
+#include "catalogdb/eanlookup.h"
+
 namespace vandrel {
 
 OrderLinesModel::OrderLinesModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -84,6 +86,16 @@ QVariant OrderLinesModel::data(const QModelIndex& index, int role) const
     }
 }
 
+bool OrderLinesModel::setArticleFromCode(int gridRow, qint32 articleNumber)
+{
+    if (gridRow < 0 || gridRow >= rowCount())
+        return false;
+    takingCode_ = true;
+    const bool ok = setData(index(gridRow, int(OrderColumn::Artikel)), QString::number(articleNumber), Qt::EditRole);
+    takingCode_ = false;
+    return ok;
+}
+
 bool OrderLinesModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || role != Qt::EditRole || !store_ || index.column() > 4)
@@ -114,6 +126,10 @@ bool OrderLinesModel::setData(const QModelIndex& index, const QVariant& value, i
         return bool(a);
     };
     const auto column = OrderColumn(index.column());
+    if (column == OrderColumn::Artikel && !takingCode_ && ean::hasEanShape(text)) {
+        emit articleCodeEntered(index.row(), text);
+        return true;
+    }
     bool ok = true;
     switch (column) {
     case OrderColumn::Aantal: ok = whole(line.quantity); break;

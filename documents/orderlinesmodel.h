@@ -29,6 +29,9 @@ public:
     int lineCount() const { return int(rows_.size()); }
     // Puts a stored row in place after the window changed it.
     void replaceRow(int gridRow, const OrderLineStore::Row& row);
+    // The article number the window found for a code typed into the Artikel cell
+    // (articleCodeEntered), edited in as if typed.
+    bool setArticleFromCode(int gridRow, qint32 articleNumber);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -41,9 +44,13 @@ signals:
     // The user changed a cell: the line as it now reads (gridRow == lineCount() for the
     // new-line row).
     void lineEdited(int gridRow, vandrel::OrderColumn column, const vandrel::OrderFileLine& line);
+    // An EAN-shaped text typed into the Artikel cell: the window resolves it after the
+    // cell has closed (a message or choice must not open inside the cell's commit).
+    void articleCodeEntered(int gridRow, const QString& code);
 
 private:
     OrderLineStore* store_ = nullptr;
+    bool takingCode_ = false;
     QList<OrderLineStore::Row> rows_;
 };
 

@@ -116,6 +116,24 @@ std::optional<QString> QtUi::inputBox(const QString& prompt, const QString& titl
     return dialog.textValue();
 }
 
+std::optional<int> QtUi::chooseItem(const QString& prompt, const QString& title, const QStringList& items)
+{
+    if (items.isEmpty())
+        return std::nullopt;
+    QInputDialog dialog(dialogParent());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    dialog.setTextValue(items.first());
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Annuleren"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const int index = int(items.indexOf(dialog.textValue()));
+    return index >= 0 ? std::optional<int>(index) : std::nullopt;
+}
+
 std::optional<QString> QtUi::openFileName(const FileDialogRequest& r)
 {
     const QString start = r.fileName.isEmpty() ? r.directory : r.directory + r.fileName;

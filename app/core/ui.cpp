@@ -17,6 +17,8 @@ Ui& Ui::instance()
 
 void Ui::install(Ui* ui) { installed = ui; }
 
+std::optional<int> Ui::chooseItem(const QString&, const QString&, const QStringList&) { return std::nullopt; }
+
 MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title,
                  int defaultButton)
 {

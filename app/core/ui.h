@@ -42,6 +42,10 @@ public:
     // Several existing files at once; std::nullopt when the user cancels. By default one
     // file through openFileName.
     virtual std::optional<QStringList> openFileNames(const FileDialogRequest& request);
+    // One of a short list of items (a non-editable choice with OK and Annuleren): its
+    // index, or std::nullopt when the user cancels. By default nothing is chosen.
+    virtual std::optional<int> chooseItem(const QString& prompt, const QString& title,
+                                          const QStringList& items);
 
     // The installed port; a QtUi until someone installs another.
     static Ui& instance();

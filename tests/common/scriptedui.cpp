@@ -36,7 +36,7 @@ QStringList ScriptedUi::messageTexts() const
 
 int ScriptedUi::pendingAnswers() const
 {
-    return int(answers_.size() + inputs_.size() + files_.size());
+    return int(answers_.size() + inputs_.size() + files_.size() + choiceAnswers_.size());
 }
 
 MsgAnswer ScriptedUi::message(const Message& m)
@@ -60,6 +60,18 @@ std::optional<QString> ScriptedUi::inputBox(const QString& prompt, const QString
         return std::nullopt;
     }
     return inputs_.dequeue();
+}
+
+void ScriptedUi::expectChoice(std::optional<int> answer) { choiceAnswers_.enqueue(answer); }
+
+std::optional<int> ScriptedUi::chooseItem(const QString& prompt, const QString&, const QStringList& items)
+{
+    choices_ << items;
+    if (choiceAnswers_.isEmpty()) {
+        ADD_FAILURE() << "Unexpected choice: \"" << prompt.toStdString() << "\"";
+        return std::nullopt;
+    }
+    return choiceAnswers_.dequeue();
 }
 
 std::optional<QString> ScriptedUi::nextFile(const FileDialogRequest& request)

@@ -22,6 +22,7 @@ public:
     void expectMessage(MsgAnswer answer);
     void expectInput(std::optional<QString> answer);
     void expectFile(std::optional<QString> answer);
+    void expectChoice(std::optional<int> answer);
     // Messages that need no answer of their own (an OK box) may be allowed wholesale.
     void allowUnexpectedOkMessages(bool allow) { allowOk_ = allow; }
     // Called for each message before it is answered (e.g. to look at windows meanwhile).
@@ -34,10 +35,13 @@ public:
         messages_.clear();
         fileRequests_.clear();
         inputPrompts_.clear();
+        choices_.clear();
     }
     QStringList messageTexts() const;
     const QList<FileDialogRequest>& fileRequests() const { return fileRequests_; }
     const QStringList& inputPrompts() const { return inputPrompts_; }
+    // The item lists of the choice dialogs shown so far.
+    const QList<QStringList>& choices() const { return choices_; }
     int pendingAnswers() const;
 
     MsgAnswer message(const Message& message) override;
@@ -45,6 +49,8 @@ public:
                                     const QString& defaultText) override;
     std::optional<QString> openFileName(const FileDialogRequest& request) override;
     std::optional<QString> saveFileName(const FileDialogRequest& request) override;
+    std::optional<int> chooseItem(const QString& prompt, const QString& title,
+                                  const QStringList& items) override;
 
 private:
     std::optional<QString> nextFile(const FileDialogRequest& request);
@@ -52,6 +58,8 @@ private:
     QQueue<MsgAnswer> answers_;
     QQueue<std::optional<QString>> inputs_;
     QQueue<std::optional<QString>> files_;
+    QQueue<std::optional<int>> choiceAnswers_;
+    QList<QStringList> choices_;
     QList<Message> messages_;
     QList<FileDialogRequest> fileRequests_;
     QStringList inputPrompts_;

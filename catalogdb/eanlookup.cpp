@@ -1,0 +1,108 @@
+#include "catalogdb/eanlookup.h"
+
+#include "app/core/ui.h"
+#include "catalogdb/database.h"
+#include "catalogdb/engineerror.h"
+#include "catalogdb/recordset.h"
+
+#include <limits>
+
+namespace vandrel {
+
+namespace ean {
+
+bool hasEanShape(const QString& text)
+{
+    if (text.size() != 8 && text.size() != 13)
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+bool checkDigitValid(const QString& code)
+{
+    if (!hasEanShape(code))
+        return false;
+    int sum = 0;
+    const qsizetype last = code.size() - 1;
+    for (qsizetype i = 0; i < last; ++i) {
+        const int digit = code[last - 1 - i].unicode() - '0';
+        sum += (i % 2 == 0) ? 3 * digit : digit;
+    }
+    return (10 - sum % 10) % 10 == code[last].unicode() - '0';
+}
+
+} // namespace ean
+
+QList<EanArticle> EanLookup::articles(const QString& code) const
+{
+    QList<EanArticle> found;
+    if (!catalog_ || !catalog_->isOpen() || !ean::hasEanShape(code))
+        return found; // digits only from here on: the code is safe inside the statement
+    QString codes = QLatin1Char('\'') + code + QLatin1Char('\'');
+    if (code.size() == 13)
+        codes += QStringLiteral(", '0") + code + QLatin1Char('\'');
+    auto rs = catalog_->openRecordset(QStringLiteral("SELECT ArtikelNr, Beschrijving FROM Products WHERE EANNummer IN (") +
+                                          codes + QStringLiteral(") ORDER BY ArtikelNr"),
+                                      Recordset::ForwardOnly);
+    if (!rs) {
+        PendingError::clear(); // an unreadable catalog finds nothing
+        return found;
+    }
+    for (; !rs->eof(); rs->moveNext())
+        found << EanArticle{rs->value(0).toInt(), rs->value(1).toString()};
+    return found;
+}
+
+bool EanLookup::articleExists(qint64 number) const
+{
+    if (!catalog_ || !catalog_->isOpen() || number < 0 || number > std::numeric_limits<qint32>::max())
+        return false;
+    auto rs = catalog_->openRecordset(QStringLiteral("SELECT ArtikelNr FROM Products WHERE ArtikelNr = ") +
+                                          QString::number(number),
+                                      Recordset::ForwardOnly);
+    if (!rs) {
+        PendingError::clear();
+        return false;
+    }
+    return !rs->eof();
+}
+
+std::optional<QString> EanLookup::articleEntry(const QString& text) const
+{
+    const QString code = text.trimmed();
+    if (!ean::hasEanShape(code))
+        return text;
+    // Article numbers have seven digits; one typed with a leading zero keeps working.
+    if (code.size() == 8 && articleExists(code.toLongLong()))
+        return text;
+    if (!ean::checkDigitValid(code)) {
+        msgBox(QStringLiteral("De EAN-code ") + code + QStringLiteral(" is ongeldig: het controlecijfer klopt niet"),
+               MsgIcon::Warning);
+        return std::nullopt;
+    }
+    const QList<EanArticle> found = articles(code);
+    if (found.isEmpty()) {
+        msgBox(QStringLiteral("Er is geen artikel met EAN-code ") + code + QStringLiteral(" gevonden"),
+               MsgIcon::Warning);
+        return std::nullopt;
+    }
+    const auto number = [](qint32 n) { return QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')); };
+    if (found.size() == 1)
+        return number(found.first().articleNumber);
+    QStringList items;
+    for (const EanArticle& a : found)
+        items << number(a.articleNumber) + QStringLiteral("  ") + a.description;
+    const std::optional<int> chosen =
+        Ui::instance().chooseItem(QStringLiteral("Meerdere artikelen hebben EAN-code ") + code +
+                                      QStringLiteral(".\nKies het artikel:"),
+                                  QStringLiteral("Artikel kiezen"), items);
+    if (!chosen || *chosen < 0 || *chosen >= found.size())
+        return std::nullopt;
+    return number(found[*chosen].articleNumber);
+}
+
+} // namespace vandrel
