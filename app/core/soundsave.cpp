@@ -51,8 +51,6 @@ QString failureMessage(const QString& path, int errorNumber)
            quickpak::ErrorMsg(errorNumber);
 }
 
-#ifdef Q_OS_WIN
-
 StreamedFile::StreamedFile(QString path) : path_(std::move(path)) {}
 
 StreamedFile::~StreamedFile() { cancel(); }
@@ -63,6 +61,8 @@ int StreamedFile::fail(int errorNumber)
     error_ = errorNumber;
     return errorNumber;
 }
+
+#ifdef Q_OS_WIN
 
 int StreamedFile::open()
 {
@@ -199,17 +199,6 @@ bool writeAll(int fd, const char* data, qsizetype left)
 }
 
 } // namespace
-
-StreamedFile::StreamedFile(QString path) : path_(std::move(path)) {}
-
-StreamedFile::~StreamedFile() { cancel(); }
-
-int StreamedFile::fail(int errorNumber)
-{
-    cancel();
-    error_ = errorNumber;
-    return errorNumber;
-}
 
 int StreamedFile::open()
 {
