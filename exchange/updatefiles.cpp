@@ -11,6 +11,9 @@
 #include <QList>
 #include <QTemporaryDir>
 
+#include <filesystem>
+#include <system_error>
+
 namespace vandrel {
 
 const QString UpdateFiles::keptMessage =
@@ -106,12 +109,28 @@ bool UpdateFiles::install(const QString& archive, const QString& directory, ZipE
         QString placed;
     };
     QList<Step> done;
-    const auto undo = [&done] {
+    // Puts the old files back. A new file is removed only where no old one replaces it;
+    // an old one goes back over the new in one step, so neither is ever lost. An old file
+    // that cannot go back keeps the staging folder, and the user is told where it is.
+    const auto undo = [&done, &staging, &why] {
+        QStringList stranded;
         for (qsizetype i = done.size() - 1; i >= 0; --i) {
-            if (!done[i].placed.isEmpty())
-                QFile::remove(done[i].placed);
-            if (!done[i].backup.isEmpty())
-                QFile::rename(done[i].backup, done[i].oldPath);
+            const Step& step = done[i];
+            if (step.backup.isEmpty()) {
+                if (!step.placed.isEmpty())
+                    QFile::remove(step.placed);
+                continue;
+            }
+            std::error_code error;
+            std::filesystem::rename(std::filesystem::path(step.backup.toStdU16String()),
+                                    std::filesystem::path(step.oldPath.toStdU16String()), error);
+            if (error)
+                stranded << QDir::toNativeSeparators(step.backup);
+        }
+        if (!stranded.isEmpty()) {
+            staging.setAutoRemove(false);
+            why += QStringLiteral("\nDe vorige bestanden konden niet worden teruggezet en staan nog in:\n") +
+                   stranded.join(QLatin1Char('\n'));
         }
     };
     for (qsizetype i = 0; i < names().size(); ++i) {
@@ -124,8 +143,8 @@ bool UpdateFiles::install(const QString& archive, const QString& directory, ZipE
             step.oldPath = existing;
             step.backup = aside + QLatin1Char('/') + name;
             if (!QFile::rename(existing, step.backup)) {
-                undo();
                 why = QStringLiteral("Het bestand \"%1\" kan niet worden vervangen.").arg(QDir::toNativeSeparators(existing));
+                undo();
                 return false;
             }
         }
@@ -133,8 +152,8 @@ bool UpdateFiles::install(const QString& archive, const QString& directory, ZipE
         if (!staged[i].isEmpty()) {
             const QString target = dir + name;
             if (!QFile::rename(staged[i], target)) {
-                undo();
                 why = QStringLiteral("Het bestand \"%1\" kan niet worden vervangen.").arg(QDir::toNativeSeparators(target));
+                undo();
                 return false;
             }
             done.last().placed = target;
