@@ -23,7 +23,6 @@
 #include "catalogdb/databasehandles.h"
 #include "catalogdb/recordset.h"
 #include "catalogdb/scanfile.h"
-#include "browser/recordsetmodel.h"
 #include "exchange/articleexport.h"
 #include "exchange/articlefile.h"
 #include "exchange/catalogimport.h"
@@ -622,7 +621,6 @@ private:
                         {QStringLiteral("Bruto excl"), 2, 8, QStringLiteral("Standard"), true},
                         {QStringLiteral("Per"), 3, 3, QString(), true},
                         {QStringLiteral("Netto excl"), 4, 8, QStringLiteral("Standard"), true}};
-        list.formatCell = [](const QVariant& v, const QString& format) { return RecordsetModel::formatValue(v, format); };
         const QString stdTool = QStringLiteral("SELECT ArtikelNr, ProduktGroep, KortingGroep, ArtNummerLev, EANNummer, "
                                                "Omschrijving, EenheidKode, BrutoPrijs, VerpaktPer, BestelbaarPer, Per, "
                                                "NettoPrijs FROM Products ORDER BY ArtikelNr");

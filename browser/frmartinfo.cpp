@@ -1,5 +1,6 @@
 #include "browser/frmartinfo.h"
 
+#include "app/core/celltext.h"
 #include "app/core/cp1252.h"
 #include "app/core/events.h"
 #include "app/core/helpers.h"
@@ -1333,7 +1334,7 @@ void FrmArtinfo::printList()
     RecordsetModel* model = grid->recordsetModel();
     list.rowCount = model->rowCount();
     list.value = [model](int row, const listoutput::Column& c) {
-        return RecordsetModel::formatValue(model->value(row, c.modelColumn), c.numberFormat);
+        return cellText(model->value(row, c.modelColumn), c.numberFormat);
     };
     list.pump = [] { pumpEvents(); };
     PrintDevice& device = currentPrintDevice();
@@ -1362,7 +1363,7 @@ void FrmArtinfo::WMenu_Click(int index)
         const QString text = listoutput::seriesText(
             details_->seriesValue()->text(), listoutput::visibleColumns(*Table_), model->rowCount(),
             [model](int row, const listoutput::Column& c) {
-                return RecordsetModel::formatValue(model->value(row, c.modelColumn), c.numberFormat);
+                return cellText(model->value(row, c.modelColumn), c.numberFormat);
             });
         shared().ListWalkInProgress = false;
         QApplication::clipboard()->clear();

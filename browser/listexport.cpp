@@ -36,9 +36,6 @@ void exportShownList(QWidget* mainWindow, ArticleGrid* grid, DataControl* status
             c.alignRight = model->alignment(column) == columnlayout::AlignRight;
             source.columns << c;
         }
-        source.formatCell = [](const QVariant& v, const QString& format) {
-            return RecordsetModel::formatValue(v, format);
-        };
     }
     const QString caption = statusLine->caption();
     WidgetImportWindow window(mainWindow, [statusLine](const QString& text) {

@@ -5,7 +5,6 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QLocale>
 #include <QVector>
 
 namespace vandrel {
@@ -46,8 +45,6 @@ public:
     // Forgets the cached rows (after the recordset changed underneath).
     void invalidate();
 
-    static QString formatValue(const QVariant& value, const QString& numberFormat,
-                               const QLocale& locale = QLocale());
 
 private:
     struct Block {

@@ -142,6 +142,22 @@ public:
         }
     }
     bool isNull(int i) const { return raw_[i].kind == SQLITE_NULL; }
+    Recordset::StoredValue stored(int i) const
+    {
+        const RawValue& r = raw_[i];
+        switch (r.kind) {
+        case SQLITE_INTEGER:
+            return {Recordset::StoredValue::Whole, r.i, 0, {}};
+        case SQLITE_FLOAT:
+            return {Recordset::StoredValue::Real, 0, r.d, {}};
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            return {r.kind == SQLITE_TEXT ? Recordset::StoredValue::Text : Recordset::StoredValue::Binary, 0, 0,
+                    QByteArrayView(store_.constData() + r.offset, r.length)};
+        default:
+            return {};
+        }
+    }
     const QVariant& operator[](int i) const;
     std::vector<QVariant> all() const
     {
@@ -1303,6 +1319,15 @@ QVariant Recordset::value(int i) const
         return {};
     }
     return d->row[i];
+}
+
+Recordset::StoredValue Recordset::storedValue(int i) const
+{
+    if (i < 0 || i >= d->cols.size() || d->editMode != EditMode::None || !d->valid || d->deleted)
+        return {};
+    if (d->partial && !d->isKeyColumn(i))
+        d->completeRow();
+    return d->row.stored(i);
 }
 
 Currency Recordset::currency(int i) const

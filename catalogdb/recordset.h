@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QByteArrayView>
 #include <QVariant>
 #include <QVariantList>
 
@@ -90,6 +91,17 @@ public:
 
     QVariant value(int i) const;
     QVariant value(const QString& name) const;
+    // A value of the current row as the engine stores it, before any conversion: for bulk
+    // writers that turn many rows into bytes. Text is UTF-8; its bytes hold until the
+    // recordset moves. Null while editing or without a current row.
+    struct StoredValue {
+        enum Kind { Null, Whole, Real, Text, Binary };
+        Kind kind = Null;
+        qint64 whole = 0;
+        double real = 0;
+        QByteArrayView bytes;
+    };
+    StoredValue storedValue(int i) const;
     // A money column as the exact amount (null gives zero).
     Currency currency(int i) const;
     Currency currency(const QString& name) const;

@@ -2,12 +2,16 @@
 
 #include "exchange/catalogimport.h"
 
+#include "app/core/celltext.h"
 #include "app/core/cp1252.h"
+#include "app/core/currency.h"
 #include "app/core/events.h"
 #include "app/core/sharedstate.h"
 #include "app/core/soundsave.h"
 #include "app/core/ui.h"
+#include "catalogdb/columnbinding.h"
 #include "catalogdb/database.h"
+#include "catalogdb/recordset.h"
 #include "catalogdb/scanfile.h"
 
 #include <QDir>
@@ -16,7 +20,11 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 
@@ -105,6 +113,208 @@ public:
 private:
     QLocale numbers_;
     QLocale dates_;
+};
+
+// The database text of a row's values in Windows-1252, appended to the file's bytes.
+// Plain text, whole numbers and amounts go from the stored value straight to bytes where
+// that gives exactly what the text form gives (a test compares the two on awkward
+// values); every other value, and a locale whose digits or signs are not plain bytes,
+// takes the text form. This is what makes a 500,000-row export as quick as the engine.
+class FieldBytes {
+public:
+    FieldBytes()
+    {
+        const QLocale& numbers = locale_;
+        const QString minus = numbers.negativeSign(), point = numbers.decimalPoint();
+        direct_ = numbers.zeroDigit() == QStringLiteral("0") && minus.size() == 1 && point.size() == 1 &&
+                  minus[0].unicode() < 0x80 && point[0].unicode() < 0x80 && !point[0].isDigit();
+        if (direct_) {
+            minus_ = char(minus[0].unicode());
+            point_ = char(point[0].unicode());
+        }
+    }
+
+    void append(QByteArray& out, const Recordset& rows, int column, int type) const
+    {
+        const Recordset::StoredValue v = rows.storedValue(column);
+        switch (v.kind) {
+        case Recordset::StoredValue::Null:
+            return;
+        case Recordset::StoredValue::Text:
+            if (type != Field::DateTime && type != Field::LongBinary)
+                return appendText(out, v.bytes);
+            break;
+        case Recordset::StoredValue::Whole:
+            switch (type) {
+            case Field::YesNo:
+                out += v.whole != 0 ? "Waar" : "Onwaar";
+                return;
+            case Field::Currency:
+            case Field::Single:
+            case Field::Double:
+                if (appendReal(out, roundedIfMoney(double(v.whole), type)))
+                    return;
+                break;
+            default:
+                return appendWhole(out, v.whole, '-');
+            }
+            break;
+        case Recordset::StoredValue::Real:
+            switch (type) {
+            case Field::YesNo:
+                out += v.real != 0 ? "Waar" : "Onwaar";
+                return;
+            case Field::Byte:
+            case Field::Integer:
+            case Field::Long:
+                break; // cut to a whole number by the text form, rare enough to leave there
+            default:
+                if (appendReal(out, roundedIfMoney(v.real, type)))
+                    return;
+                break;
+            }
+            break;
+        case Recordset::StoredValue::Binary:
+            break;
+        }
+        out += cp1252::fromUnicode(form_.text(rows.value(column)));
+    }
+
+    // A cell of the current overview: its text as the grid shows it (cellText), padded to
+    // the column's width, in front when right-aligned.
+    void appendCell(QByteArray& out, const Recordset& rows, int column, int type, const ExportColumn& c) const
+    {
+        char digits[Currency::maxFormatted];
+        QByteArrayView text;
+        if (!directCell(rows.storedValue(column), type, c.numberFormat, digits, text)) {
+            const QString cell = cellText(rows.value(column), c.numberFormat, locale_);
+            out += cp1252::fromUnicode(c.alignRight ? ArticleExport::padLeft(cell, c.width)
+                                                    : ArticleExport::padRight(cell, c.width));
+            return;
+        }
+        text = cp1252::trimmed(text);
+        const qsizetype fill = std::max<qsizetype>(0, c.width - text.size());
+        if (c.alignRight)
+            out.append(fill, ' ');
+        out.append(text.data(), text.size());
+        if (!c.alignRight)
+            out.append(fill, ' ');
+    }
+
+private:
+    // The cell text in plain ASCII bytes where it can be made without the text form;
+    // numbers are written into digits.
+    bool directCell(const Recordset::StoredValue& v, int type, const QString& format, char* digits,
+                    QByteArrayView& text) const
+    {
+        using Kind = Recordset::StoredValue::Kind;
+        const bool wholeType = type == Field::Byte || type == Field::Integer || type == Field::Long;
+        const bool realType = type == Field::Currency || type == Field::Single || type == Field::Double;
+        if (v.kind == Kind::Null)
+            return true;
+        if (format.isEmpty()) {
+            if (v.kind == Kind::Text && type != Field::DateTime && type != Field::LongBinary) {
+                text = v.bytes;
+                return std::all_of(text.begin(), text.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+            }
+            if (v.kind == Kind::Whole && type != Field::YesNo && !realType) {
+                text = QByteArrayView(digits, std::to_chars(digits, digits + Currency::maxFormatted, v.whole).ptr - digits);
+                return true;
+            }
+            return false;
+        }
+        if (format == QLatin1String("0000000")) {
+            if (v.kind != Kind::Whole || type == Field::YesNo || realType || v.whole < 0)
+                return false;
+            char* end = std::to_chars(digits, digits + Currency::maxFormatted, v.whole).ptr;
+            if (const qsizetype short_ = 7 - (end - digits); short_ > 0) {
+                std::memmove(digits + short_, digits, end - digits);
+                std::memset(digits, '0', size_t(short_));
+                end += short_;
+            }
+            text = QByteArrayView(digits, end - digits);
+            return true;
+        }
+        if (format == QLatin1String("Standard") && direct_) {
+            double d = 0;
+            if (v.kind == Kind::Whole && type != Field::YesNo)
+                d = roundedIfMoney(double(v.whole), type);
+            else if (v.kind == Kind::Real && type != Field::YesNo && !wholeType)
+                d = roundedIfMoney(v.real, type);
+            else
+                return false;
+            if (!std::isfinite(d) || !(std::abs(d) < 1e14))
+                return false;
+            text = QByteArrayView(digits, Currency::fromDouble(d).formatTo(digits, 2, point_));
+            return true;
+        }
+        return false;
+    }
+
+    static double roundedIfMoney(double d, int type) { return type == Field::Currency ? roundCurrency(d) : d; }
+
+    static void appendText(QByteArray& out, QByteArrayView utf8)
+    {
+        qsizetype ascii = 0;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
+            ++ascii;
+        out.append(utf8.data(), ascii);
+        if (ascii < utf8.size())
+            out += cp1252::fromUnicode(QString::fromUtf8(utf8.sliced(ascii)));
+    }
+
+    static void appendWhole(QByteArray& out, qint64 v, char minus)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        if (v < 0)
+            digits[0] = minus;
+        out.append(digits, end - digits);
+    }
+
+    // The text form of a double: a whole number as such, else four decimals without the
+    // trailing zeros. False where the product with 10,000 lies too near a half to round
+    // as the exact value does, or the value is out of the plain range.
+    bool appendReal(QByteArray& out, double d) const
+    {
+        if (!direct_ || !std::isfinite(d))
+            return false;
+        if (d == std::floor(d) && std::abs(d) < 1e15) {
+            appendWhole(out, qint64(d), minus_);
+            return true;
+        }
+        const double scaled = d * 10000.0;
+        if (!(std::abs(scaled) < 1e15))
+            return false;
+        const double below = std::floor(scaled);
+        if (std::abs(scaled - below - 0.5) <= std::abs(scaled) * 4 * std::numeric_limits<double>::epsilon() + 1e-9)
+            return false;
+        const qint64 units = qint64(scaled - below < 0.5 ? below : below + 1);
+        if (units == 0)
+            return false; // the sign of a value that rounds to zero is the text form's
+        const quint64 magnitude = units < 0 ? quint64(-units) : quint64(units);
+        if (units < 0)
+            out += minus_;
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, magnitude / 10000).ptr;
+        out.append(digits, end - digits);
+        out += point_;
+        char decimals[4];
+        quint64 rest = magnitude % 10000;
+        for (int i = 3; i >= 0; --i, rest /= 10)
+            decimals[i] = char('0' + rest % 10);
+        int kept = 4;
+        while (kept > 0 && decimals[kept - 1] == '0')
+            --kept;
+        out.append(decimals, kept);
+        return true;
+    }
+
+    QLocale locale_;
+    DatabaseText form_;
+    bool direct_ = false;
+    char minus_ = '-';
+    char point_ = ',';
 };
 
 } // namespace
@@ -234,26 +444,33 @@ qint64 ArticleExport::write(Kind kind, const ExportSource& source, Recordset& ro
     }
     QByteArray out = line(text);
 
-    const DatabaseText form;
+    const FieldBytes bytes;
     const int fieldCount = rows.fieldCount();
+    QList<int> fieldTypes;
+    for (const int column : std::as_const(fieldColumns))
+        fieldTypes << (column >= 0 && column < fieldCount ? rows.fieldType(column) : 0);
     QElapsedTimer sincePump;
     sincePump.start();
     qint64 count = 0;
     for (; rows.hasCurrent(); rows.moveNext()) {
-        text.resize(0);
-        for (qsizetype i = 0; i < fieldColumns.size(); ++i) {
-            const int column = fieldColumns[i];
-            const QVariant v = column >= 0 && column < fieldCount ? rows.value(column) : QVariant();
-            if (kind == Kind::Standard) {
-                text += form.text(v);
-            } else {
-                const ExportColumn& c = source.columns[i];
-                const QString cell = source.formatCell ? source.formatCell(v, c.numberFormat) : form.text(v);
-                text += c.alignRight ? padLeft(cell, c.width) : padRight(cell, c.width);
+        if (kind == Kind::Standard) {
+            for (qsizetype i = 0; i < fieldColumns.size(); ++i) {
+                const int column = fieldColumns[i];
+                if (column >= 0 && column < fieldCount)
+                    bytes.append(out, rows, column, fieldTypes[i]);
+                out += '|';
             }
-            text += QLatin1Char('|');
+        } else {
+            for (qsizetype i = 0; i < fieldColumns.size(); ++i) {
+                const int column = fieldColumns[i];
+                const ExportColumn& c = source.columns[i];
+                if (column >= 0 && column < fieldCount)
+                    bytes.appendCell(out, rows, column, fieldTypes[i], c);
+                else
+                    out.append(std::max(0, c.width), ' ');
+                out += '|';
+            }
         }
-        out += cp1252::fromUnicode(text);
         out += "\r\n";
         ++count;
         if (out.size() >= (1 << 16)) {

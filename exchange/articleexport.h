@@ -5,8 +5,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <functional>
-
 namespace vandrel {
 
 class Database;
@@ -33,10 +31,9 @@ struct ExportSource {
     Database* database = nullptr;
     QString recordSource;  // the grid's data source
     qint64 recordCount = 0; // rows the data source holds
-    // Current overview: the visible columns in display order.
+    // Current overview: the visible columns in display order, each cell written as the
+    // grid shows it (cellText).
     QList<ExportColumn> columns;
-    // The cell text as the grid shows it (value, number format).
-    std::function<QString(const QVariant&, const QString&)> formatCell;
 };
 
 // The article exports of the file menu: "|"-separated Windows-1252 text with CR LF.

@@ -1,7 +1,9 @@
 #include "app/core/currency.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace vandrel {
 
@@ -39,7 +41,16 @@ std::int64_t divideRoundHalfAway(__int128 n, __int128 d)
 
 Currency Currency::fromDouble(double value)
 {
-    // Via the shortest decimal text so 0.1 stays 0.1000 and not 0.09999...
+    // The nearest four-decimal amount of the value's shortest decimal text, so 0.1 stays
+    // 0.1000 and not 0.09999... Away from a half, the product with 10,000 rounds the same
+    // way and needs no text; near one, the text decides (halves to even).
+    const double scaled = value * double(scale);
+    if (std::abs(scaled) < 1e15) {
+        const double below = std::floor(scaled);
+        // The product is off the exact one by at most a unit in its last place.
+        if (std::abs(scaled - below - 0.5) > 0.001 + std::abs(scaled) * 2 * std::numeric_limits<double>::epsilon())
+            return fromRaw(static_cast<std::int64_t>(scaled - below < 0.5 ? below : below + 1));
+    }
     const std::optional<Currency> c =
         parse(QString::number(value, 'f', 8), QLocale::c());
     if (c)
@@ -115,18 +126,35 @@ Currency Currency::rounded(int decimals) const
     return fromRaw(divideRoundHalfAway(raw_, unit) * unit);
 }
 
-QString Currency::format(int decimals, const QLocale& locale) const
+qsizetype Currency::formatTo(char* buffer, int decimals, char decimalPoint) const
 {
     decimals = std::clamp(decimals, 0, 4);
     const Currency r = rounded(decimals);
-    const std::int64_t absRaw = r.raw_ < 0 ? -r.raw_ : r.raw_;
-    QString text = QString::number(absRaw / scale);
-    if (decimals > 0) {
-        const QString frac = QStringLiteral("%1").arg(absRaw % scale, 4, 10, QLatin1Char('0'));
-        text += locale.decimalPoint() + frac.left(decimals);
-    }
+    const std::uint64_t absRaw = r.raw_ < 0 ? 0 - std::uint64_t(r.raw_) : std::uint64_t(r.raw_);
+    char* at = buffer;
     if (r.raw_ < 0)
-        text.prepend(QLatin1Char('-'));
+        *at++ = '-';
+    at = std::to_chars(at, buffer + maxFormatted, absRaw / scale).ptr;
+    if (decimals > 0) {
+        *at++ = decimalPoint;
+        std::uint64_t frac = absRaw % scale;
+        char digits[4];
+        for (int i = 3; i >= 0; --i, frac /= 10)
+            digits[i] = char('0' + frac % 10);
+        for (int i = 0; i < decimals; ++i)
+            *at++ = digits[i];
+    }
+    return at - buffer;
+}
+
+QString Currency::format(int decimals, const QLocale& locale) const
+{
+    char buffer[maxFormatted];
+    // The decimal sign goes in as a placeholder byte and becomes the locale's after.
+    const qsizetype n = formatTo(buffer, decimals, '.');
+    QString text = QString::fromLatin1(buffer, n);
+    if (const qsizetype at = text.indexOf(QLatin1Char('.')); at >= 0)
+        text.replace(at, 1, locale.decimalPoint());
     return text;
 }
 

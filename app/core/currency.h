@@ -43,6 +43,10 @@ public:
     // way an amount becomes text in files, grids, printouts and outputs.
     QString toString(const QLocale& locale = QLocale()) const { return format(2, locale); }
     QString format(int decimals, const QLocale& locale = QLocale()) const;
+    // The same into a byte buffer of maxFormatted bytes with the given decimal sign (for
+    // bulk writers of files); the number of bytes written.
+    static constexpr int maxFormatted = 32;
+    qsizetype formatTo(char* buffer, int decimals, char decimalPoint) const;
 
     friend constexpr Currency operator+(Currency a, Currency b) { return fromRaw(a.raw_ + b.raw_); }
     friend constexpr Currency operator-(Currency a, Currency b) { return fromRaw(a.raw_ - b.raw_); }

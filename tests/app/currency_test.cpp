@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace vandrel;
 
 namespace {
@@ -62,4 +64,24 @@ TEST(Currency, ArithmeticIsExact)
     EXPECT_EQ((price / Currency()).raw(), 0);
     EXPECT_EQ(Currency::fromDouble(0.1).raw(), 1000);
     EXPECT_EQ(Currency::fromDouble(19.99).raw(), 199900);
+}
+
+TEST(Currency, FromDoubleIsTheNearestAmountOfTheShortestDecimalText)
+{
+    // The definition: the value's text with eight decimals, read as an amount (halves to
+    // even). The arithmetic shortcut must give the same amount everywhere, including
+    // near halves of the fourth decimal, for negatives and for large values.
+    const auto viaText = [](double v) { return Currency::parse(QString::number(v, 'f', 8), QLocale::c())->raw(); };
+    std::vector<double> values = {0.1,      19.99,       -19.99,      0.00005,      0.00015,     0.000049999,
+                                  0.000050001, -0.00005, 1.00005,     2.00015,      0.03125,     -0.03125,
+                                  12.00001,  0.99999,    -0.0,        1e-300,       123456789.12345,
+                                  99999999999.99995,     -99999999999.99995,        1e14 + 0.5,  5e10 / 3};
+    // Amounts as the catalog holds them, and those divided by three (long decimals).
+    for (std::int64_t raw = -200003; raw <= 200003; raw += 7) {
+        values.push_back(double(raw) / 10000);
+        values.push_back(double(raw) / 30000);
+        values.push_back(double(raw) / 10000 + 0.00005);
+    }
+    for (double v : values)
+        EXPECT_EQ(Currency::fromDouble(v).raw(), viaText(v)) << QString::number(v, 'f', 12).toStdString();
 }

@@ -1,3 +1,5 @@
+#include "app/core/celltext.h"
+#include "app/core/cp1252.h"
 #include "app/core/soundsave.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
@@ -240,10 +242,6 @@ TEST_F(ArticleExportTest, OverviewWritesTheVisibleColumnsPaddedAsShown)
     s.columns = {{QStringLiteral("ArtikelNr"), -1, 9, QStringLiteral("0000000"), false},
                  {QStringLiteral("Beschrijving"), -1, 6, QString(), false},
                  {QStringLiteral("Bruto excl"), -1, 8, QStringLiteral("Standard"), true}};
-    s.formatCell = [](const QVariant& v, const QString& format) {
-        return format == QLatin1String("Standard") ? QStringLiteral("%1").arg(v.toDouble(), 0, 'f', 2)
-                                                    : v.toString();
-    };
     ui.expectFile(exportFile());
     ui.expectMessage(MsgAnswer::Ok);
     ArticleExport exporter(window);
@@ -255,8 +253,8 @@ TEST_F(ArticleExportTest, OverviewWritesTheVisibleColumnsPaddedAsShown)
     ASSERT_EQ(lines.size(), 62); // header, 60 rows, nothing after the last CR LF
     // Header cut to the width; cells padded but never cut; right alignment in front.
     EXPECT_EQ(lines[0], QByteArray("ArtikelNr|Beschr|Bruto ex|\r"));
-    EXPECT_EQ(lines[1], QByteArray("3000059  |Knie 3000059|    1.50|\r"));
-    EXPECT_EQ(lines[60], QByteArray("3000000  |Knie 3000000|    1.50|\r"));
+    EXPECT_EQ(lines[1], QByteArray("3000059  |Knie 3000059|    1,50|\r"));
+    EXPECT_EQ(lines[60], QByteArray("3000000  |Knie 3000000|    1,50|\r"));
     // The status caption every 25 rows.
     EXPECT_EQ(window.statuses, (QStringList{QStringLiteral("Bezig met exporteren: 25 records gereed..."),
                                             QStringLiteral("Bezig met exporteren: 50 records gereed...")}));
@@ -321,6 +319,81 @@ TEST_F(ArticleExportTest, LeftoversOfAnInterruptedSaveGoAtTheNextSave)
     for (const QString& name : kept)
         EXPECT_TRUE(QFile::exists(name)) << name.toStdString();
     EXPECT_TRUE(readExport().startsWith("ArtikelNr|"));
+}
+
+TEST_F(ArticleExportTest, BothExportsWriteTheTextFormOfAwkwardValuesByteForByte)
+{
+    // Values of every kind the catalog can hold, stored as the engine stores them: the
+    // exports write them straight from the stored value, and each must give exactly the
+    // bytes of the text form (the standard export's database text, the grid's cell text).
+    const char* rows[] = {
+        "12, '30000', -5, '  Knie  ', 'LEV', 12.5, 0.005, 1.7, NULL, 1",
+        "-12, '30000', 2147483648, 'Kogelkraan \u00be inch', NULL, -3.25, -0.005, 'x7', '2024-02-29 00:00:00', 0",
+        "123456789, '30000', 0, '\u00a0nbsp\u00a0', '\u03a9mega', 0.03125, 1.005, 7, '2024-02-29 13:45:00', NULL",
+        "3000001, '30000', 1, 'tab\tin', '', 12.00001, 99999999999999.99, 1e15, 'geen datum', 1",
+        "3000002, '30000', -1, '', 'x', -0.00001, -1234567.891, -2.5, NULL, 0",
+        "3000003, '30000', 3, X'6162', X'00ff', 1e15, 'abc', NULL, NULL, NULL",
+        "3000004, '30000', 4, NULL, NULL, NULL, NULL, 0.49999, NULL, NULL",
+    };
+    for (const char* values : rows) {
+        ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Products (ArtikelNr, ProduktGroep, KortingGroep, Beschrijving, "
+                                               "Omschrijving, BrutoPrijs, NettoPrijs, EenheidKode, Mutatiedatum, Flagged) "
+                                               "VALUES (%1)")
+                                    .arg(QString::fromUtf8(values))))
+            << values;
+    }
+    const QString grid = QStringLiteral("SELECT ArtikelNr, Beschrijving, BrutoPrijs, KortingGroep, NettoPrijs, "
+                                        "EenheidKode, Mutatiedatum, Flagged FROM Products WHERE ProduktGroep = '30000' "
+                                        "ORDER BY ArtikelNr");
+    auto rs = db->openRecordset(grid, Recordset::Dynaset, Recordset::ReadOnly);
+    ASSERT_TRUE(rs);
+
+    // The overview: each field under several number formats and both alignments.
+    ExportSource overview = source(grid);
+    const QStringList formats = {QString(), QStringLiteral("0000000"), QStringLiteral("Standard")};
+    QByteArray expected;
+    for (int field = 0; field < rs->fieldCount(); ++field)
+        for (const QString& format : formats) {
+            overview.columns << ExportColumn{QStringLiteral("c"), field, 9, format, field % 2 == 0};
+            expected += "c        |";
+        }
+    expected += "\r\n";
+    for (rs->moveFirst(); rs->hasCurrent(); rs->moveNext()) {
+        for (const ExportColumn& c : std::as_const(overview.columns)) {
+            const QString cell = cellText(rs->value(c.field), c.numberFormat);
+            expected += cp1252::fromUnicode(c.alignRight ? ArticleExport::padLeft(cell, c.width)
+                                                         : ArticleExport::padRight(cell, c.width)) + '|';
+        }
+        expected += "\r\n";
+    }
+    ui.expectFile(exportFile());
+    ui.expectMessage(MsgAnswer::Ok);
+    ASSERT_TRUE(ArticleExport(window).runOverview(overview));
+    EXPECT_EQ(readExport().toStdString(), expected.toStdString());
+    // Spot checks against plain reading: zero-padded numbers, amounts rounded half away
+    // from zero.
+    EXPECT_TRUE(readExport().contains("  0000012|")) << readExport().toStdString();
+    EXPECT_TRUE(readExport().contains(" 0,01|")) << readExport().toStdString();
+    EXPECT_TRUE(readExport().contains(" -0,01|")) << readExport().toStdString();
+
+    // The standard export: the database text of its twelve fields.
+    const QString standard = ArticleExport::standardQuery(grid);
+    auto all = db->openRecordset(standard, Recordset::Dynaset, Recordset::ReadOnly);
+    ASSERT_TRUE(all);
+    expected = "ArtikelNr|ProduktGroep|KortingGroep|ArtNummerLev|EANNummer|Omschrijving|Eenheidkode|"
+               "Brutoprijs|VerpaktPer|BestelbaarPer|Per|NettoPrijs|\r\n";
+    for (all->moveFirst(); all->hasCurrent(); all->moveNext()) {
+        for (const QString& name : ArticleExport::standardFields())
+            expected += cp1252::fromUnicode(ArticleExport::databaseText(all->value(all->fieldIndex(name)))) + '|';
+        expected += "\r\n";
+    }
+    ui.expectFile(exportFile());
+    ui.expectMessage(MsgAnswer::Ok);
+    ASSERT_TRUE(ArticleExport(window).runStandard(source(grid)));
+    EXPECT_EQ(readExport().toStdString(), expected.toStdString());
+    EXPECT_TRUE(readExport().contains("|12,5|")) << readExport().toStdString();
+    EXPECT_TRUE(readExport().contains("|-0,005|")) << readExport().toStdString();
+    EXPECT_TRUE(readExport().contains("|?mega|")) << readExport().toStdString(); // outside the code page
 }
 
 TEST_F(ArticleExportTest, OverviewTakesEachColumnsOwnField)
