@@ -513,6 +513,25 @@ TEST(Engine, StreamedRecordsetGivesTheRowsOfTheOrdinaryOne)
     }
     EXPECT_FALSE(rs->hasCurrent());
     EXPECT_TRUE(rs->eof());
+    // The stored values as the engine holds them, for bulk writers; null without a row.
+    auto stored = db->openRecordset(QStringLiteral("SELECT Nr, Groep, Prijs, Datum FROM Art WHERE Nr = 30 OR Nr = 40 "
+                                                   "ORDER BY Nr"),
+                                    Recordset::ForwardOnly, Recordset::ReadOnly | Recordset::Streamed);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->storedValue(0).kind, Recordset::StoredValue::Whole);
+    EXPECT_EQ(stored->storedValue(0).whole, 30);
+    EXPECT_EQ(stored->storedValue(1).kind, Recordset::StoredValue::Text);
+    EXPECT_EQ(stored->storedValue(1).bytes, QByteArrayView("b"));
+    EXPECT_EQ(stored->storedValue(2).kind, Recordset::StoredValue::Real);
+    EXPECT_DOUBLE_EQ(stored->storedValue(2).real, 1.2346); // as the writer rounded it
+    EXPECT_EQ(stored->storedValue(3).kind, Recordset::StoredValue::Null);
+    EXPECT_EQ(stored->storedValue(9).kind, Recordset::StoredValue::Null);
+    ASSERT_TRUE(stored->moveNext());
+    EXPECT_EQ(stored->storedValue(3).bytes, QByteArrayView("2024-01-31 00:00:00"));
+    EXPECT_FALSE(stored->moveNext());
+    EXPECT_EQ(stored->storedValue(0).kind, Recordset::StoredValue::Null);
+    stored.reset();
+
     // No read left open: the table can be written and dropped.
     rs->close();
     EXPECT_TRUE(db->execute(QStringLiteral("DELETE FROM Art")));
