@@ -449,6 +449,9 @@ qint64 ArticleExport::write(Kind kind, const ExportSource& source, Recordset& ro
     QList<int> fieldTypes;
     for (const int column : std::as_const(fieldColumns))
         fieldTypes << (column >= 0 && column < fieldCount ? rows.fieldType(column) : 0);
+    // Events also run once the selection is open and once more before the file is
+    // committed, so neither the opening nor the final flush adds to a stretch of rows.
+    window_.progress().refresh();
     QElapsedTimer sincePump;
     sincePump.start();
     qint64 count = 0;
@@ -491,6 +494,8 @@ qint64 ArticleExport::write(Kind kind, const ExportSource& source, Recordset& ro
     PendingError::clear();
     if (!out.isEmpty() && file.write(out) != 0)
         return -1;
+    window_.progress().setPercent(100);
+    window_.progress().refresh();
     if (file.commit() != 0)
         return -1;
     return count;
