@@ -36,6 +36,7 @@
 #include "exchange/catalogimport.h"
 #include "exchange/importrecord.h"
 #include "exchange/importwindow.h"
+#include "exchange/updatefiles.h"
 #include "printing/printdevice.h"
 #include "printing/qtprintdevice.h"
 
@@ -458,6 +459,9 @@ bool FrmArtinfo::Form_Load()
     CmbZoek_->setCurrentText(QStringLiteral("Vandrel Nummer"));
     helpFile_ = programState().helpFile + QStringLiteral("Vandrel catalogus.chm");
 
+    // An update the program was ended in the middle of is undone before its files are read.
+    if (QString problem; !UpdateFiles::recoverInterrupted(programState().productFile, &problem))
+        msgBox(problem, MsgIcon::Critical);
     if (!buildGroupTree())
         return false;
 

@@ -3,12 +3,14 @@
 #include "app/core/cp1252.h"
 #include "app/core/helpers.h"
 #include "app/core/quickpak.h"
+#include "app/core/soundsave.h"
 #include "exchange/articlefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -22,6 +24,14 @@ const QString UpdateFiles::keptMessage =
 namespace {
 
 const QString articleFileName = QStringLiteral("VDCDINFO");
+const QString stagingPattern = QStringLiteral("VDCDINFO.UITPAK-");
+const QString swapListName = QStringLiteral("wissel.lst");
+const QString lockName = QStringLiteral("bezig.lock");
+const QString asideName = QStringLiteral("vorige");
+// The list's marks: an old file goes aside (and comes back on undo), or a new file has
+// no old one (and is removed on undo).
+const QByteArray oldMark = "oud";
+const QByteArray newMark = "nieuw";
 
 bool removedWhenMissing(const QString& name)
 {
@@ -44,7 +54,95 @@ bool startsWithRecord(const QString& path)
         && (articleNumber(fields.at(0)) || cp1252::trimmed(fields.at(0)).startsWith("9999999"));
 }
 
+// Puts the folder's swap back as it was before it started: every old file that went
+// aside back in place, every new file that had no old one removed. The stranded old files
+// are added to stranded.
+void undoSwap(const QString& dir, const QString& folder, const QList<std::pair<QString, bool>>& swap,
+              QStringList& stranded)
+{
+    for (qsizetype i = swap.size() - 1; i >= 0; --i) {
+        const auto& [name, hadOld] = swap[i];
+        const QString target = quickpak::localPath(dir + name);
+        if (!hadOld) {
+            QFile::remove(target);
+            continue;
+        }
+        const QString backup = folder + QLatin1Char('/') + asideName + QLatin1Char('/') + name;
+        if (!QFileInfo::exists(backup))
+            continue; // not moved aside yet: the old file is still in place
+        // Over the new file in one step, so neither is ever lost.
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(backup.toStdU16String()),
+                                std::filesystem::path(target.toStdU16String()), error);
+        if (error)
+            stranded << QDir::toNativeSeparators(backup);
+    }
+}
+
+QList<std::pair<QString, bool>> readSwapList(const QString& path, bool* ok)
+{
+    QList<std::pair<QString, bool>> swap;
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    if (!*ok)
+        return swap;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split('|');
+        if (parts.size() != 2)
+            continue;
+        const QString name = QString::fromLatin1(parts[0]);
+        // Only the program's own names: the list is never a way to touch other files.
+        if (UpdateFiles::names().contains(name) && (parts[1] == oldMark || parts[1] == newMark))
+            swap.append({name, parts[1] == oldMark});
+    }
+    return swap;
+}
+
 } // namespace
+
+void (*UpdateFiles::afterSwapStep)(int step) = nullptr;
+
+bool UpdateFiles::recoverInterrupted(const QString& directory, QString* problem)
+{
+    QString ignored;
+    QString& why = problem ? *problem : ignored;
+    why.clear();
+    if (directory.trimmed().isEmpty())
+        return true;
+    const QString dir = QDir::fromNativeSeparators(AddBackslash(QDir::toNativeSeparators(directory)));
+    QStringList stranded;
+    const QStringList folders =
+        QDir(dir).entryList({stagingPattern + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& name : folders) {
+        const QString folder = dir + name;
+        QLockFile lock(folder + QLatin1Char('/') + lockName);
+        lock.setStaleLockTime(0); // only a lock whose program has ended is stale
+        if (!lock.tryLock(0))
+            continue; // another copy of the program is installing there
+        const QString listPath = folder + QLatin1Char('/') + swapListName;
+        QStringList strandedHere;
+        if (QFileInfo::exists(listPath)) {
+            bool ok = false;
+            const auto swap = readSwapList(listPath, &ok);
+            if (!ok) {
+                strandedHere << QDir::toNativeSeparators(folder);
+            } else {
+                undoSwap(dir, folder, swap, strandedHere);
+                if (strandedHere.isEmpty())
+                    QFile::remove(listPath);
+            }
+        }
+        lock.unlock();
+        if (strandedHere.isEmpty())
+            QDir(folder).removeRecursively();
+        stranded << strandedHere;
+    }
+    if (stranded.isEmpty())
+        return true;
+    why = QStringLiteral("Een eerder afgebroken update kon niet worden teruggedraaid. De vorige bestanden staan nog in:\n") +
+          stranded.join(QLatin1Char('\n'));
+    return false;
+}
 
 const QStringList& UpdateFiles::names()
 {
@@ -61,8 +159,20 @@ bool UpdateFiles::install(const QString& archive, const QString& directory, ZipE
     QString& why = problem ? *problem : ignored;
     why.clear();
     const QString dir = QDir::fromNativeSeparators(AddBackslash(QDir::toNativeSeparators(directory)));
-    QTemporaryDir staging(dir + QStringLiteral("VDCDINFO.UITPAK-XXXXXX"));
+    // A swap an earlier install left half done is undone first: its old files are the
+    // ones this install puts aside.
+    if (!recoverInterrupted(directory, &why))
+        return false;
+    QTemporaryDir staging(dir + stagingPattern + QStringLiteral("XXXXXX"));
     if (!staging.isValid()) {
+        why = QStringLiteral("In \"%1\" kan geen map worden aangemaakt om het update-archief uit te pakken.")
+                  .arg(QDir::toNativeSeparators(dir));
+        return false;
+    }
+    // Held until the folder goes, so no other copy takes this install for an ended one.
+    QLockFile busy(staging.filePath(lockName));
+    busy.setStaleLockTime(0);
+    if (!busy.tryLock(0)) {
         why = QStringLiteral("In \"%1\" kan geen map worden aangemaakt om het update-archief uit te pakken.")
                   .arg(QDir::toNativeSeparators(dir));
         return false;
@@ -97,68 +207,65 @@ bool UpdateFiles::install(const QString& archive, const QString& directory, ZipE
     }
 
     // Old files aside, new ones in; every step can be undone until the last has succeeded.
-    const QString aside = staging.filePath(QStringLiteral("vorige"));
+    const QString aside = staging.filePath(asideName);
     if (!QDir().mkpath(aside)) {
         why = QStringLiteral("In \"%1\" kan geen map worden aangemaakt om het update-archief uit te pakken.")
                   .arg(QDir::toNativeSeparators(dir));
         return false;
     }
-    struct Step {
-        QString oldPath;
-        QString backup;
-        QString placed;
-    };
-    QList<Step> done;
-    // Puts the old files back. A new file is removed only where no old one replaces it;
-    // an old one goes back over the new in one step, so neither is ever lost. An old file
-    // that cannot go back keeps the staging folder, and the user is told where it is.
-    const auto undo = [&done, &staging, &why] {
-        QStringList stranded;
-        for (qsizetype i = done.size() - 1; i >= 0; --i) {
-            const Step& step = done[i];
-            if (step.backup.isEmpty()) {
-                if (!step.placed.isEmpty())
-                    QFile::remove(step.placed);
-                continue;
-            }
-            std::error_code error;
-            std::filesystem::rename(std::filesystem::path(step.backup.toStdU16String()),
-                                    std::filesystem::path(step.oldPath.toStdU16String()), error);
-            if (error)
-                stranded << QDir::toNativeSeparators(step.backup);
-        }
-        if (!stranded.isEmpty()) {
-            staging.setAutoRemove(false);
-            why += QStringLiteral("\nDe vorige bestanden konden niet worden teruggezet en staan nog in:\n") +
-                   stranded.join(QLatin1Char('\n'));
-        }
-    };
+    // The swap: per name, whether an old file goes aside. Its list is on the disk before
+    // the first file moves, so a start after the program ended part-way can undo it.
+    QList<std::pair<QString, bool>> swap;
+    QList<QString> incoming;
+    QByteArray swapList;
     for (qsizetype i = 0; i < names().size(); ++i) {
         const QString& name = names()[i];
-        if (staged[i].isEmpty() && !removedWhenMissing(name))
+        const bool hasOld = QFileInfo::exists(quickpak::localPath(dir + name));
+        if (staged[i].isEmpty() && !(removedWhenMissing(name) && hasOld))
             continue;
-        Step step;
-        const QString existing = quickpak::localPath(dir + name);
-        if (QFileInfo::exists(existing)) {
-            step.oldPath = existing;
-            step.backup = aside + QLatin1Char('/') + name;
-            if (!QFile::rename(existing, step.backup)) {
+        swap.append({name, hasOld});
+        incoming << staged[i];
+        swapList += name.toLatin1() + '|' + (hasOld ? oldMark : newMark) + '\n';
+    }
+    const QString swapListPath = staging.filePath(swapListName);
+    if (const int error = soundsave::replaceFile(swapListPath, swapList)) {
+        why = soundsave::failureMessage(swapListPath, error);
+        return false;
+    }
+    // An old file that cannot go back keeps the staging folder and its list (the next
+    // start tries again), and the user is told where it is.
+    const auto undo = [&] {
+        QStringList stranded;
+        undoSwap(dir, staging.path(), swap, stranded);
+        if (stranded.isEmpty())
+            return;
+        staging.setAutoRemove(false);
+        why += QStringLiteral("\nDe vorige bestanden konden niet worden teruggezet en staan nog in:\n") +
+               stranded.join(QLatin1Char('\n'));
+    };
+    for (qsizetype i = 0; i < swap.size(); ++i) {
+        const auto& [name, hasOld] = swap[i];
+        if (hasOld) {
+            const QString existing = quickpak::localPath(dir + name);
+            if (!QFile::rename(existing, aside + QLatin1Char('/') + name)) {
                 why = QStringLiteral("Het bestand \"%1\" kan niet worden vervangen.").arg(QDir::toNativeSeparators(existing));
                 undo();
                 return false;
             }
         }
-        done << step;
-        if (!staged[i].isEmpty()) {
+        if (!incoming[i].isEmpty()) {
             const QString target = dir + name;
-            if (!QFile::rename(staged[i], target)) {
+            if (!QFile::rename(incoming[i], target)) {
                 why = QStringLiteral("Het bestand \"%1\" kan niet worden vervangen.").arg(QDir::toNativeSeparators(target));
                 undo();
                 return false;
             }
-            done.last().placed = target;
         }
+        if (afterSwapStep)
+            afterSwapStep(int(i + 1));
     }
+    // All in place: from here an ended program leaves nothing to undo.
+    QFile::remove(swapListPath);
     return true; // the old files go with the staging folder
 }
 

@@ -25,6 +25,14 @@ class ZipEvents;
 //   the article file "VDCDINFO" once, and that file starts with an article or end record;
 // - then the old files are moved aside, the new ones renamed into place, and the old ones
 //   deleted only once all are in place; a failure on the way puts the old ones back;
+// - before the first file is moved, a list of the swap ("wissel.lst": each name, and
+//   whether an old file goes aside) is written into the unpack folder, and it is removed
+//   once the last file is in place; the unpack folder is locked ("bezig.lock") while an
+//   install runs. A folder left behind with its list (the program was ended during the
+//   swap) is undone at the next start or install: the old files go back, a new file that
+//   had no old one is removed, as a failed swap does. A folder without the list holds
+//   nothing of the user's and is removed. A folder another copy of the program holds
+//   locked is left alone;
 // - "GRPINFO.TXT" and the program update are kept when the archive has none; an archive
 //   without "ADDIINFO.TXT" or "ALTEINFO.TXT" removes the old one, as the update always
 //   did (the import then empties that table).
@@ -38,8 +46,17 @@ public:
     static bool install(const QString& archive, const QString& directory, ZipEvents& events, QString* problem,
                         const UnpackLimits& limits = {});
 
+    // Undoes the swaps of installs that were ended part-way in directory (see above).
+    // True when nothing was left to undo or all was undone; false when an old file could
+    // not go back, and problem then says which and where it is (in Dutch).
+    static bool recoverInterrupted(const QString& directory, QString* problem);
+
     // What the user is told after a failed install.
     static const QString keptMessage;
+
+    // For tests: runs after each file the swap moved (its number from 1), as if the
+    // program could end there.
+    static void (*afterSwapStep)(int step);
 };
 
 } // namespace vandrel

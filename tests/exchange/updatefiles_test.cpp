@@ -8,9 +8,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLockFile>
 
 #include <gtest/gtest.h>
 #include <zip.h>
+
+#include <unistd.h>
 
 using namespace vandrel;
 
@@ -270,4 +273,76 @@ TEST(UpdateFiles, AFailedUpdateKeepsTheOldFiles)
         for (const char* name : {"VDCDINFO", "GRPINFO.TXT", "ADDIINFO.TXT", "ALTEINFO.TXT"})
             EXPECT_EQ(readFile(data + name), "oud") << name;
     }
+}
+
+namespace {
+int endAtStep = 0;
+}
+
+TEST(UpdateFiles, ASwapEndedPartWayIsUndoneAtTheNextStart)
+{
+    // The old set has no CDUPDATE.DEL, the new one brings it; ALTEINFO.TXT goes. The
+    // program ends after each step of the swap in turn (a child process that stops dead).
+    const QStringList oldNames{"VDCDINFO", "GRPINFO.TXT", "ADDIINFO.TXT", "ALTEINFO.TXT"};
+    for (int step = 1; step <= 5; ++step) {
+        SCOPED_TRACE(step);
+        test::TestDir dir;
+        const QString data = dir.file("data") + "/";
+        for (const QString& name : oldNames)
+            writeFile(data + name, "oud");
+        const QString archive = data + "VDCDINFO.ZIP";
+        makeArchive(archive, {{"VDCDINFO", articles}, {"GRPINFO.TXT", "nieuw"}, {"ADDIINFO.TXT", "nieuw"},
+                              {"CDUPDATE.DEL", "nieuw"}});
+        endAtStep = step;
+        EXPECT_EXIT(
+            {
+                UpdateFiles::afterSwapStep = [](int at) {
+                    if (at == endAtStep)
+                        ::_exit(0);
+                };
+                RecordingEvents events;
+                UpdateFiles::install(archive, data, events, nullptr);
+                ::_exit(1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        ASSERT_EQ(QDir(data).entryList({"VDCDINFO.UITPAK-*"}, QDir::Dirs).size(), 1) << "left as an ended program leaves it";
+
+        QString problem = "x";
+        EXPECT_TRUE(UpdateFiles::recoverInterrupted(data, &problem));
+        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        EXPECT_EQ(filesUnder(data), (QStringList{"ADDIINFO.TXT", "ALTEINFO.TXT", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.ZIP"}));
+        for (const QString& name : oldNames)
+            EXPECT_EQ(readFile(data + name), "oud") << name.toStdString();
+
+        // And the update goes through afterwards.
+        RecordingEvents events;
+        ASSERT_TRUE(UpdateFiles::install(archive, data, events, &problem)) << problem.toStdString();
+        EXPECT_EQ(filesUnder(data), (QStringList{"ADDIINFO.TXT", "CDUPDATE.DEL", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.ZIP"}));
+        EXPECT_EQ(readFile(data + "GRPINFO.TXT"), "nieuw");
+    }
+}
+
+TEST(UpdateFiles, LeftoversWithoutASwapGoAndAnInstallOfAnotherCopyIsLeftAlone)
+{
+    test::TestDir dir;
+    const QString data = dir.file("data") + "/";
+    writeFile(data + "GRPINFO.TXT", "groepen");
+    // Unpacked but never swapped (ended while unpacking, or after the swap was complete).
+    writeFile(data + "VDCDINFO.UITPAK-ab12cd/VDCDINFO", "half");
+    writeFile(data + "VDCDINFO.UITPAK-ab12cd/vorige/GRPINFO.TXT", "ouder");
+    // Another copy of the program is in the middle of its swap.
+    writeFile(data + "VDCDINFO.UITPAK-ef34gh/wissel.lst", "GRPINFO.TXT|oud\n");
+    writeFile(data + "VDCDINFO.UITPAK-ef34gh/vorige/GRPINFO.TXT", "van de ander");
+    QLockFile other(data + "VDCDINFO.UITPAK-ef34gh/bezig.lock");
+    ASSERT_TRUE(other.tryLock(0));
+    // A list is never a way to reach other files.
+    writeFile(data + "VDCDINFO.UITPAK-ij56kl/wissel.lst", "../VD-CLNT4.MDB|nieuw\nVD-CLNT4.MDB|nieuw\n");
+    writeFile(data + "VD-CLNT4.MDB", "catalogus");
+
+    QString problem;
+    EXPECT_TRUE(UpdateFiles::recoverInterrupted(data, &problem)) << problem.toStdString();
+    EXPECT_EQ(QDir(data).entryList({"VDCDINFO.UITPAK-*"}, QDir::Dirs), QStringList{"VDCDINFO.UITPAK-ef34gh"});
+    EXPECT_EQ(readFile(data + "GRPINFO.TXT"), "groepen");
+    EXPECT_EQ(readFile(data + "VD-CLNT4.MDB"), "catalogus");
+    EXPECT_EQ(readFile(data + "VDCDINFO.UITPAK-ef34gh/vorige/GRPINFO.TXT"), "van de ander");
 }
