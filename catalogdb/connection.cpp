@@ -13,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <system_error>
+#include <vector>
 
 namespace vandrel {
 
@@ -375,10 +376,19 @@ bool execSql(Connection& c, const QString& sql, EngineError& error)
 bool execSqlAside(Connection& c, const QString& sql, const std::function<void()>& whileRunning, EngineError& error,
                   int busyTimeoutMs)
 {
+    return execSqlAside(c, QStringList{sql}, whileRunning, error, busyTimeoutMs);
+}
+
+bool execSqlAside(Connection& c, const QStringList& statements, const std::function<void()>& whileRunning,
+                  EngineError& error, int busyTimeoutMs)
+{
     const auto onThisConnection = [&] {
         const int usual = c.busyTimeout();
         c.setBusyTimeout(busyTimeoutMs);
-        const bool ok = execSql(c, sql, error);
+        bool ok = true;
+        for (const QString& sql : statements)
+            if (!(ok = execSql(c, sql, error)))
+                break;
         c.setBusyTimeout(usual);
         return ok;
     };
@@ -394,20 +404,32 @@ bool execSqlAside(Connection& c, const QString& sql, const std::function<void()>
     auto aside = Connection::open(c.path(), false, false, false, openError, busyTimeoutMs);
     if (!aside)
         return onThisConnection();
-    sqlite3_exec(aside->handle(), QByteArray("PRAGMA cache_size=" + QByteArray::number(pages)).constData(), nullptr,
-                 nullptr, nullptr);
-    const QByteArray text = sql.toUtf8();
     sqlite3* h = aside->handle();
+    sqlite3_exec(h, QByteArray("PRAGMA cache_size=" + QByteArray::number(pages)).constData(), nullptr, nullptr, nullptr);
+    // Several statements share the connection, so the pages the first one read are in
+    // the cache for the next; the log is folded back once, after the last of them.
+    sqlite3_wal_autocheckpoint(h, 0);
+    std::vector<QByteArray> texts;
+    for (const QString& sql : statements)
+        texts.push_back(sql.toUtf8());
     // The worker touches only its own connection; errors are read here after it ends.
     std::future<int> done;
     try {
-        done = std::async(std::launch::async, [h, &text] { return sqlite3_exec(h, text.constData(), nullptr, nullptr, nullptr); });
+        done = std::async(std::launch::async, [h, &texts] {
+            for (const QByteArray& text : texts)
+                if (const int rc = sqlite3_exec(h, text.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
+                    return rc;
+            sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            return SQLITE_OK;
+        });
     } catch (const std::system_error&) {
         return onThisConnection(); // no thread to be had
     }
-    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+    // Once at the start too, so the caller can put its own work beside the statements.
+    do {
         if (whileRunning)
             whileRunning();
+    } while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready);
     const int rc = done.get();
     if (rc != SQLITE_OK)
         error = aside->errorFor(rc);

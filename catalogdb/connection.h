@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -80,13 +81,18 @@ private:
 bool execSql(Connection& c, const QString& sql, EngineError& error);
 
 // Runs sql (a statement that returns no rows, such as building an index) on a second
-// connection to c's file in a worker thread, and calls whileRunning on this thread about
-// every 20 ms until it is done, so the window keeps answering during a long statement.
+// connection to c's file in a worker thread, and calls whileRunning on this thread once at
+// the start and then about every 20 ms until it is done, so the window keeps answering
+// during a long statement (and the caller may do other work beside it in the first call).
 // The second connection gets c's page cache size and the given busy timeout (-1: the
 // usual wait). Where a second connection cannot be had (c is exclusive or closed) it runs
 // on c, without whileRunning. False with error set on failure.
 bool execSqlAside(Connection& c, const QString& sql, const std::function<void()>& whileRunning, EngineError& error,
                   int busyTimeoutMs = -1);
+// The same for several statements, one after the other on the one second connection;
+// the first that fails ends it (those before it stay done).
+bool execSqlAside(Connection& c, const QStringList& statements, const std::function<void()>& whileRunning,
+                  EngineError& error, int busyTimeoutMs = -1);
 
 // Sets the pending error and returns false; for one-line error paths.
 inline bool fail(const EngineError& e)

@@ -68,6 +68,9 @@ public:
 
     // Nested transactions become savepoints.
     bool beginTrans();
+    // A transaction that only reads: under write-ahead logging it waits for no writer and
+    // sees the file as it was at its first read. Ended by commitTrans or rollback.
+    bool beginReadTrans();
     bool commitTrans();
     bool rollback();
     bool inTransaction() const;
@@ -86,6 +89,7 @@ public:
 
 private:
     explicit Database(std::shared_ptr<Connection> conn);
+    bool begin(bool readOnly);
     std::shared_ptr<Connection> conn_;
     QString name_;
     qint64 recordsAffected_ = 0;
