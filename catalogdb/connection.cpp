@@ -394,21 +394,26 @@ bool execSqlAside(Connection& c, const QStringList& statements, const std::funct
     };
     if (!c.isOpen() || c.exclusive() || c.readOnly())
         return onThisConnection();
-    sqlite3_stmt* cacheSize = nullptr;
-    int pages = -2000;
-    if (sqlite3_prepare_v2(c.handle(), "PRAGMA cache_size", -1, &cacheSize, nullptr) == SQLITE_OK
-        && sqlite3_step(cacheSize) == SQLITE_ROW)
-        pages = sqlite3_column_int(cacheSize, 0);
-    sqlite3_finalize(cacheSize);
+    const auto setting = [&c](const char* pragma, int usual) {
+        sqlite3_stmt* s = nullptr;
+        int value = usual;
+        if (sqlite3_prepare_v2(c.handle(), pragma, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            value = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        return value;
+    };
+    const int pages = setting("PRAGMA cache_size", -2000);
+    const int checkpointPages = setting("PRAGMA wal_autocheckpoint", 1000);
     EngineError openError;
     auto aside = Connection::open(c.path(), false, false, false, openError, busyTimeoutMs);
     if (!aside)
         return onThisConnection();
     sqlite3* h = aside->handle();
     sqlite3_exec(h, QByteArray("PRAGMA cache_size=" + QByteArray::number(pages)).constData(), nullptr, nullptr, nullptr);
+    // The same rhythm of log checkpoints as the caller's writes (a bulk writer's larger one).
+    sqlite3_wal_autocheckpoint(h, checkpointPages);
     // Several statements share the connection, so the pages the first one read are in
-    // the cache for the next; the log is folded back once, after the last of them.
-    sqlite3_wal_autocheckpoint(h, 0);
+    // the cache for the next.
     std::vector<QByteArray> texts;
     for (const QString& sql : statements)
         texts.push_back(sql.toUtf8());
@@ -419,7 +424,6 @@ bool execSqlAside(Connection& c, const QStringList& statements, const std::funct
             for (const QByteArray& text : texts)
                 if (const int rc = sqlite3_exec(h, text.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
                     return rc;
-            sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             return SQLITE_OK;
         });
     } catch (const std::system_error&) {

@@ -84,9 +84,9 @@ bool execSql(Connection& c, const QString& sql, EngineError& error);
 // connection to c's file in a worker thread, and calls whileRunning on this thread once at
 // the start and then about every 20 ms until it is done, so the window keeps answering
 // during a long statement (and the caller may do other work beside it in the first call).
-// The second connection gets c's page cache size and the given busy timeout (-1: the
-// usual wait). Where a second connection cannot be had (c is exclusive or closed) it runs
-// on c, without whileRunning. False with error set on failure.
+// The second connection gets c's page cache size and log checkpoint interval and the given
+// busy timeout (-1: the usual wait). Where a second connection cannot be had (c is
+// exclusive or closed) it runs on c, without whileRunning. False with error set on failure.
 bool execSqlAside(Connection& c, const QString& sql, const std::function<void()>& whileRunning, EngineError& error,
                   int busyTimeoutMs = -1);
 // The same for several statements, one after the other on the one second connection;

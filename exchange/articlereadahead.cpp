@@ -118,7 +118,7 @@ ArticleReadAhead::ArticleReadAhead(std::unique_ptr<QIODevice> file, const KeyedW
     try {
         worker_ = std::thread([this] { work(); });
     } catch (const std::system_error&) {
-        // No thread to be had: next() reads each batch itself when it needs one.
+        // No thread to be had: next() reads every batch itself.
     }
 }
 
@@ -169,19 +169,31 @@ bool ArticleReadAhead::fillBatch(Batch& batch)
 void ArticleReadAhead::work()
 {
     for (;;) {
-        Batch batch = takeSpare();
-        const bool more = fillBatch(batch);
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return stopping_ || ready_.size() < readyBatches; });
-        if (stopping_)
-            return;
-        if (batch.count > 0)
-            ready_.push_back(std::move(batch));
-        if (!more) {
-            overlong_ = reader_.overlong();
-            finished_ = true;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stopping_ || finished_ || ready_.size() < readyBatches; });
+            if (stopping_ || finished_)
+                return;
         }
-        lock.unlock();
+        Batch batch = takeSpare();
+        // The batch is read and handed over under the reader's lock, so batches come out
+        // in the order of the file whoever reads them.
+        std::lock_guard reading(readerMutex_);
+        {
+            std::lock_guard lock(mutex_);
+            if (finished_)
+                return; // the caller's thread read the rest
+        }
+        const bool more = fillBatch(batch);
+        {
+            std::lock_guard lock(mutex_);
+            if (batch.count > 0)
+                ready_.push_back(std::move(batch));
+            if (!more) {
+                overlong_ = reader_.overlong();
+                finished_ = true;
+            }
+        }
         changed_.notify_all();
         if (!more)
             return;
@@ -193,37 +205,56 @@ PreparedArticle* ArticleReadAhead::next(const std::function<void()>& whileWaitin
     if (nextIndex_ < current_.count)
         return &current_.articles[nextIndex_++];
     nextIndex_ = 0;
-    if (!worker_.joinable()) {
-        // Read here, one batch at a time.
-        current_.count = 0;
-        if (finished_)
-            return nullptr;
-        if (!fillBatch(current_)) {
-            overlong_ = reader_.overlong();
-            finished_ = true;
-        }
-        return current_.count > 0 ? &current_.articles[nextIndex_++] : nullptr;
-    }
-    std::unique_lock lock(mutex_);
-    if (!current_.articles.empty()) {
-        spare_.push_back(std::move(current_));
+    {
+        std::lock_guard lock(mutex_);
+        if (!current_.articles.empty())
+            spare_.push_back(std::move(current_));
         current_ = {};
     }
-    while (ready_.empty() && !finished_) {
-        changed_.wait_for(lock, std::chrono::milliseconds(20));
-        if (ready_.empty() && !finished_ && whileWaiting) {
-            lock.unlock();
-            whileWaiting();
-            lock.lock();
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!ready_.empty()) {
+                current_ = std::move(ready_.front());
+                ready_.pop_front();
+            } else if (finished_) {
+                return nullptr;
+            }
         }
+        if (current_.count > 0) {
+            changed_.notify_all(); // room for the worker
+            return &current_.articles[nextIndex_++];
+        }
+        // Nothing ready: rather than wait for a worker that gets no processor, read the
+        // next batch here, unless the worker is reading it right now.
+        std::unique_lock reading(readerMutex_, std::try_to_lock);
+        if (reading.owns_lock()) {
+            {
+                std::lock_guard lock(mutex_);
+                if (!ready_.empty() || finished_)
+                    continue; // the worker handed one over meanwhile
+            }
+            Batch batch = takeSpare();
+            const bool more = fillBatch(batch);
+            if (!more) {
+                std::lock_guard lock(mutex_);
+                overlong_ = reader_.overlong();
+                finished_ = true;
+            }
+            changed_.notify_all();
+            current_ = std::move(batch);
+            if (current_.count > 0)
+                return &current_.articles[nextIndex_++];
+            continue;
+        }
+        {
+            std::unique_lock lock(mutex_);
+            if (changed_.wait_for(lock, std::chrono::milliseconds(20), [this] { return !ready_.empty() || finished_; }))
+                continue;
+        }
+        if (whileWaiting)
+            whileWaiting();
     }
-    if (ready_.empty())
-        return nullptr;
-    current_ = std::move(ready_.front());
-    ready_.pop_front();
-    lock.unlock();
-    changed_.notify_all(); // room for the worker
-    return current_.count > 0 ? &current_.articles[nextIndex_++] : nullptr;
 }
 
 } // namespace vandrel

@@ -33,7 +33,10 @@ struct PreparedArticle {
 
 // Reads the article file and converts its records on a worker thread, ahead of the
 // thread that writes them: reading, splitting and converting (code page, prices, dates)
-// then run on the second core while the writer stores earlier rows. The worker touches
+// then run on the second core while the writer stores earlier rows. When no batch is
+// ready and the worker is not reading one (it gets no processor, or no thread could be
+// started), the caller's thread reads the next batch itself instead of waiting, so the
+// import is never slower than reading everything on one thread. The worker touches
 // nothing but the file it was given and the rows it fills; the database, the pending
 // error and the window stay with the caller's thread. What it keeps waiting is bounded
 // (a few batches), so a file of any size takes little memory.
@@ -72,11 +75,13 @@ private:
 
     void work();
     // Fills batch with the next records; false once the pass has ended (batch may still
-    // hold the last ones). Only the reading thread calls it.
+    // hold the last ones). Called with readerMutex_ held.
     bool fillBatch(Batch& batch);
     Batch takeSpare();
 
-    // The reading side: the worker's alone while it runs.
+    // The reading side, under readerMutex_: the worker reads ahead, and the caller's
+    // thread reads the next batch itself when none is ready and the worker is not at it.
+    std::mutex readerMutex_;
     std::unique_ptr<QIODevice> file_;
     ArticleFile reader_;
     QByteArray record_;
