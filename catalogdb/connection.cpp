@@ -2,6 +2,7 @@
 
 #include "catalogdb/jetfunctions.h"
 #include "catalogdb/journalmode.h"
+#include "catalogdb/logcheckpointer.h"
 #include "catalogdb/jetsql.h"
 
 #include <sqlite3.h>
@@ -129,6 +130,7 @@ void Connection::close()
 {
     if (!db_)
         return;
+    checkpointer_.reset(); // it hooks this connection's commits
     for (sqlite3_stmt* s : std::as_const(cache_))
         sqlite3_finalize(s);
     cache_.clear();
@@ -136,6 +138,18 @@ void Connection::close()
     sqlite3_close_v2(db_);
     db_ = nullptr;
     attached_.clear();
+}
+
+void Connection::setLogCheckpoints(int pages, bool inWorker)
+{
+    logCheckpointPages_ = pages;
+    checkpointer_.reset();
+    if (!db_)
+        return;
+    if (inWorker && !readOnly_)
+        checkpointer_ = LogCheckpointer::start(db_, path_, pages);
+    if (!checkpointer_)
+        sqlite3_wal_autocheckpoint(db_, pages);
 }
 
 sqlite3_stmt* Connection::prepare(const QString& sql, EngineError& error)
@@ -403,15 +417,16 @@ bool execSqlAside(Connection& c, const QStringList& statements, const std::funct
         return value;
     };
     const int pages = setting("PRAGMA cache_size", -2000);
-    const int checkpointPages = setting("PRAGMA wal_autocheckpoint", 1000);
     EngineError openError;
     auto aside = Connection::open(c.path(), false, false, false, openError, busyTimeoutMs);
     if (!aside)
         return onThisConnection();
     sqlite3* h = aside->handle();
     sqlite3_exec(h, QByteArray("PRAGMA cache_size=" + QByteArray::number(pages)).constData(), nullptr, nullptr, nullptr);
-    // The same rhythm of log checkpoints as the caller's writes (a bulk writer's larger one).
-    sqlite3_wal_autocheckpoint(h, checkpointPages);
+    // The same rhythm of log checkpoints as the caller's writes (a bulk writer's larger
+    // one), made here in the worker, and the log folded back at the end, so the caller's
+    // thread is not held up by them afterwards.
+    sqlite3_wal_autocheckpoint(h, c.logCheckpointPages());
     // Several statements share the connection, so the pages the first one read are in
     // the cache for the next.
     std::vector<QByteArray> texts;
@@ -424,6 +439,7 @@ bool execSqlAside(Connection& c, const QStringList& statements, const std::funct
             for (const QByteArray& text : texts)
                 if (const int rc = sqlite3_exec(h, text.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
                     return rc;
+            sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             return SQLITE_OK;
         });
     } catch (const std::system_error&) {

@@ -18,6 +18,8 @@ struct sqlite3_stmt;
 
 namespace vandrel {
 
+class LogCheckpointer;
+
 // What the engine layer knows of a stored table.
 struct TableInfo {
     QString name; // as stored
@@ -47,6 +49,13 @@ public:
     bool exclusive() const { return exclusive_; }
     void close();
 
+    // Write-ahead log checkpoints each time a commit leaves the log that many pages long;
+    // inWorker: made on a connection and thread of their own (LogCheckpointer, for bulk
+    // writing), so no commit waits for one; otherwise by the commit itself.
+    void setLogCheckpoints(int pages, bool inWorker);
+    int logCheckpointPages() const { return logCheckpointPages_; }
+    bool logCheckpointsInWorker() const { return checkpointer_ != nullptr; }
+
     // A prepared statement from the cache, reset and unbound. Null on error (error set).
     sqlite3_stmt* prepare(const QString& sql, EngineError& error);
     // Prepares sql that must hold exactly one statement (not cached).
@@ -75,6 +84,8 @@ private:
     int busyTimeoutMs_ = -1;
     QHash<QString, sqlite3_stmt*> cache_;
     QHash<QString, QString> attached_;
+    int logCheckpointPages_ = 1000; // SQLite's own default
+    std::unique_ptr<LogCheckpointer> checkpointer_;
 };
 
 // Runs a statement that returns no rows; false with error set on failure.

@@ -385,7 +385,7 @@ void Database::setBulkWriting(bool on)
         return;
     sqlite3* h = conn_->handle();
     sqlite3_exec(h, on ? "PRAGMA cache_size=-65536" : "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
-    sqlite3_wal_autocheckpoint(h, on ? 8192 : 1000);
+    conn_->setLogCheckpoints(on ? 8192 : 1000, on);
     if (!on && !inTransaction())
         sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }

@@ -81,8 +81,9 @@ public:
 
     // For long bulk writes such as the catalog import: a page cache that holds the
     // indexes being filled (64 MB) and log checkpoints every 32 MB instead of every 4 MB
-    // (each one waits for the disk twice; larger ones would hold up the window longer);
-    // false returns to the small defaults and folds the log back into the file.
+    // (each one waits for the disk twice), made on a thread of their own so that no
+    // commit waits for one (LogCheckpointer); false returns to the small defaults and
+    // folds the log back into the file.
     void setBulkWriting(bool on);
 
     std::shared_ptr<Connection> connection() const { return conn_; }
