@@ -261,14 +261,12 @@ bool restoreProductSecondaryIndexes(Database& catalog, const std::function<void(
     auto conn = catalog.connection();
     if (!products || !conn)
         return false;
-    for (const IndexDefinition& definition : productsDefinition().indexes) {
-        if (definition.primary || products->index(QString::fromLatin1(definition.name)))
-            continue;
-        EngineError e;
-        if (!execSqlAside(*conn, createIndexSql(table, indexFrom(definition)), whileBuilding, e, busyTimeoutMs))
-            return fail(e);
-    }
-    return true;
+    QStringList statements;
+    for (const IndexDefinition& definition : productsDefinition().indexes)
+        if (!definition.primary && !products->index(QString::fromLatin1(definition.name)))
+            statements << createIndexSql(table, indexFrom(definition));
+    EngineError e;
+    return statements.isEmpty() || execSqlAside(*conn, statements, whileBuilding, e, busyTimeoutMs) || fail(e);
 }
 
 } // namespace vandrel

@@ -32,8 +32,9 @@ class Database;
 bool dropProductSecondaryIndexes(Database& catalog);
 // Whether any of them is missing.
 bool productSecondaryIndexesMissing(Database& catalog);
-// Builds the missing ones, with the same definitions as a new catalog, each on a second
-// connection while whileBuilding runs here every few hundredths of a second (execSqlAside).
+// Builds the missing ones, with the same definitions as a new catalog, one after the other
+// on one second connection while whileBuilding runs here at once and then every few
+// hundredths of a second (execSqlAside).
 // busyTimeoutMs: how long another copy's write lock is waited for (-1: the usual wait).
 // Call it outside a transaction. False with the pending error set when one cannot be
 // built; those built before it stay.

@@ -2,6 +2,7 @@
 
 #include "catalogdb/jetfunctions.h"
 #include "catalogdb/journalmode.h"
+#include "catalogdb/logcheckpointer.h"
 #include "catalogdb/jetsql.h"
 
 #include <sqlite3.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <future>
 #include <system_error>
+#include <vector>
 
 namespace vandrel {
 
@@ -128,6 +130,7 @@ void Connection::close()
 {
     if (!db_)
         return;
+    checkpointer_.reset(); // it hooks this connection's commits
     for (sqlite3_stmt* s : std::as_const(cache_))
         sqlite3_finalize(s);
     cache_.clear();
@@ -135,6 +138,18 @@ void Connection::close()
     sqlite3_close_v2(db_);
     db_ = nullptr;
     attached_.clear();
+}
+
+void Connection::setLogCheckpoints(int pages, bool inWorker)
+{
+    logCheckpointPages_ = pages;
+    checkpointer_.reset();
+    if (!db_)
+        return;
+    if (inWorker && !readOnly_)
+        checkpointer_ = LogCheckpointer::start(db_, path_, pages);
+    if (!checkpointer_)
+        sqlite3_wal_autocheckpoint(db_, pages);
 }
 
 sqlite3_stmt* Connection::prepare(const QString& sql, EngineError& error)
@@ -375,39 +390,66 @@ bool execSql(Connection& c, const QString& sql, EngineError& error)
 bool execSqlAside(Connection& c, const QString& sql, const std::function<void()>& whileRunning, EngineError& error,
                   int busyTimeoutMs)
 {
+    return execSqlAside(c, QStringList{sql}, whileRunning, error, busyTimeoutMs);
+}
+
+bool execSqlAside(Connection& c, const QStringList& statements, const std::function<void()>& whileRunning,
+                  EngineError& error, int busyTimeoutMs)
+{
     const auto onThisConnection = [&] {
         const int usual = c.busyTimeout();
         c.setBusyTimeout(busyTimeoutMs);
-        const bool ok = execSql(c, sql, error);
+        bool ok = true;
+        for (const QString& sql : statements)
+            if (!(ok = execSql(c, sql, error)))
+                break;
         c.setBusyTimeout(usual);
         return ok;
     };
     if (!c.isOpen() || c.exclusive() || c.readOnly())
         return onThisConnection();
-    sqlite3_stmt* cacheSize = nullptr;
-    int pages = -2000;
-    if (sqlite3_prepare_v2(c.handle(), "PRAGMA cache_size", -1, &cacheSize, nullptr) == SQLITE_OK
-        && sqlite3_step(cacheSize) == SQLITE_ROW)
-        pages = sqlite3_column_int(cacheSize, 0);
-    sqlite3_finalize(cacheSize);
+    const auto setting = [&c](const char* pragma, int usual) {
+        sqlite3_stmt* s = nullptr;
+        int value = usual;
+        if (sqlite3_prepare_v2(c.handle(), pragma, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            value = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        return value;
+    };
+    const int pages = setting("PRAGMA cache_size", -2000);
     EngineError openError;
     auto aside = Connection::open(c.path(), false, false, false, openError, busyTimeoutMs);
     if (!aside)
         return onThisConnection();
-    sqlite3_exec(aside->handle(), QByteArray("PRAGMA cache_size=" + QByteArray::number(pages)).constData(), nullptr,
-                 nullptr, nullptr);
-    const QByteArray text = sql.toUtf8();
     sqlite3* h = aside->handle();
+    sqlite3_exec(h, QByteArray("PRAGMA cache_size=" + QByteArray::number(pages)).constData(), nullptr, nullptr, nullptr);
+    // The same rhythm of log checkpoints as the caller's writes (a bulk writer's larger
+    // one), made here in the worker, and the log folded back at the end, so the caller's
+    // thread is not held up by them afterwards.
+    sqlite3_wal_autocheckpoint(h, c.logCheckpointPages());
+    // Several statements share the connection, so the pages the first one read are in
+    // the cache for the next.
+    std::vector<QByteArray> texts;
+    for (const QString& sql : statements)
+        texts.push_back(sql.toUtf8());
     // The worker touches only its own connection; errors are read here after it ends.
     std::future<int> done;
     try {
-        done = std::async(std::launch::async, [h, &text] { return sqlite3_exec(h, text.constData(), nullptr, nullptr, nullptr); });
+        done = std::async(std::launch::async, [h, &texts] {
+            for (const QByteArray& text : texts)
+                if (const int rc = sqlite3_exec(h, text.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
+                    return rc;
+            sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            return SQLITE_OK;
+        });
     } catch (const std::system_error&) {
         return onThisConnection(); // no thread to be had
     }
-    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+    // Once at the start too, so the caller can put its own work beside the statements.
+    do {
         if (whileRunning)
             whileRunning();
+    } while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready);
     const int rc = done.get();
     if (rc != SQLITE_OK)
         error = aside->errorFor(rc);

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace vandrel {
+
+class LogCheckpointer;
 
 // What the engine layer knows of a stored table.
 struct TableInfo {
@@ -46,6 +49,13 @@ public:
     bool exclusive() const { return exclusive_; }
     void close();
 
+    // Write-ahead log checkpoints each time a commit leaves the log that many pages long;
+    // inWorker: made on a connection and thread of their own (LogCheckpointer, for bulk
+    // writing), so no commit waits for one; otherwise by the commit itself.
+    void setLogCheckpoints(int pages, bool inWorker);
+    int logCheckpointPages() const { return logCheckpointPages_; }
+    bool logCheckpointsInWorker() const { return checkpointer_ != nullptr; }
+
     // A prepared statement from the cache, reset and unbound. Null on error (error set).
     sqlite3_stmt* prepare(const QString& sql, EngineError& error);
     // Prepares sql that must hold exactly one statement (not cached).
@@ -74,19 +84,26 @@ private:
     int busyTimeoutMs_ = -1;
     QHash<QString, sqlite3_stmt*> cache_;
     QHash<QString, QString> attached_;
+    int logCheckpointPages_ = 1000; // SQLite's own default
+    std::unique_ptr<LogCheckpointer> checkpointer_;
 };
 
 // Runs a statement that returns no rows; false with error set on failure.
 bool execSql(Connection& c, const QString& sql, EngineError& error);
 
 // Runs sql (a statement that returns no rows, such as building an index) on a second
-// connection to c's file in a worker thread, and calls whileRunning on this thread about
-// every 20 ms until it is done, so the window keeps answering during a long statement.
-// The second connection gets c's page cache size and the given busy timeout (-1: the
-// usual wait). Where a second connection cannot be had (c is exclusive or closed) it runs
-// on c, without whileRunning. False with error set on failure.
+// connection to c's file in a worker thread, and calls whileRunning on this thread once at
+// the start and then about every 20 ms until it is done, so the window keeps answering
+// during a long statement (and the caller may do other work beside it in the first call).
+// The second connection gets c's page cache size and log checkpoint interval and the given
+// busy timeout (-1: the usual wait). Where a second connection cannot be had (c is
+// exclusive or closed) it runs on c, without whileRunning. False with error set on failure.
 bool execSqlAside(Connection& c, const QString& sql, const std::function<void()>& whileRunning, EngineError& error,
                   int busyTimeoutMs = -1);
+// The same for several statements, one after the other on the one second connection;
+// the first that fails ends it (those before it stay done).
+bool execSqlAside(Connection& c, const QStringList& statements, const std::function<void()>& whileRunning,
+                  EngineError& error, int busyTimeoutMs = -1);
 
 // Sets the pending error and returns false; for one-line error paths.
 inline bool fail(const EngineError& e)

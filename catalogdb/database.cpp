@@ -303,7 +303,11 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
     return Recordset::open(conn_, source, type, options);
 }
 
-bool Database::beginTrans()
+bool Database::beginTrans() { return begin(false); }
+
+bool Database::beginReadTrans() { return begin(true); }
+
+bool Database::begin(bool readOnly)
 {
     if (!isOpen())
         return fail(conn_->closedError());
@@ -311,7 +315,7 @@ bool Database::beginTrans()
     const int depth = conn_->transactionDepth;
     QString sql;
     if (depth == 0)
-        sql = conn_->readOnly() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+        sql = readOnly || conn_->readOnly() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
     else
         sql = QStringLiteral("SAVEPOINT jet_trans_%1").arg(depth);
     sqlite3_stmt* s = conn_->prepare(sql, e);
@@ -381,7 +385,7 @@ void Database::setBulkWriting(bool on)
         return;
     sqlite3* h = conn_->handle();
     sqlite3_exec(h, on ? "PRAGMA cache_size=-65536" : "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
-    sqlite3_wal_autocheckpoint(h, on ? 8192 : 1000);
+    conn_->setLogCheckpoints(on ? 8192 : 1000, on);
     if (!on && !inTransaction())
         sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }

@@ -68,6 +68,9 @@ public:
 
     // Nested transactions become savepoints.
     bool beginTrans();
+    // A transaction that only reads: under write-ahead logging it waits for no writer and
+    // sees the file as it was at its first read. Ended by commitTrans or rollback.
+    bool beginReadTrans();
     bool commitTrans();
     bool rollback();
     bool inTransaction() const;
@@ -78,14 +81,16 @@ public:
 
     // For long bulk writes such as the catalog import: a page cache that holds the
     // indexes being filled (64 MB) and log checkpoints every 32 MB instead of every 4 MB
-    // (each one waits for the disk twice; larger ones would hold up the window longer);
-    // false returns to the small defaults and folds the log back into the file.
+    // (each one waits for the disk twice), made on a thread of their own so that no
+    // commit waits for one (LogCheckpointer); false returns to the small defaults and
+    // folds the log back into the file.
     void setBulkWriting(bool on);
 
     std::shared_ptr<Connection> connection() const { return conn_; }
 
 private:
     explicit Database(std::shared_ptr<Connection> conn);
+    bool begin(bool readOnly);
     std::shared_ptr<Connection> conn_;
     QString name_;
     qint64 recordsAffected_ = 0;

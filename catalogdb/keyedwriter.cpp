@@ -13,15 +13,6 @@
 
 namespace vandrel {
 
-struct KeyedWriter::Slot {
-    enum Kind : char { Unset, Text, Number, Value, Stored };
-    Kind kind = Unset;
-    double number = 0;
-    qsizetype offset = 0; // Text, Stored: place in text_
-    qsizetype length = 0;
-    QVariant value;
-};
-
 namespace {
 
 EngineError readOnlyError()
@@ -115,6 +106,7 @@ std::unique_ptr<KeyedWriter> KeyedWriter::open(Database& db, const QString& tabl
     std::unique_ptr<KeyedWriter> w(new KeyedWriter);
     w->conn_ = conn;
     w->table_ = JetSql::quoteName(info->name);
+    auto bound = std::make_shared<std::vector<BoundColumn>>();
     for (const QString& name : columns) {
         const int i = info->fieldIndex(name);
         if (i < 0) {
@@ -122,9 +114,10 @@ std::unique_ptr<KeyedWriter> KeyedWriter::open(Database& db, const QString& tabl
             return nullptr;
         }
         const Field& f = info->fields[i];
-        w->columns_.push_back({f.name(), f.type(), f.type() == Field::Text ? f.size() : 0, f.name(), f.isAutoIncrement()});
+        bound->push_back({f.name(), f.type(), f.type() == Field::Text ? f.size() : 0, f.name(), f.isAutoIncrement()});
     }
-    w->slots_.resize(w->columns_.size());
+    w->columns_ = std::move(bound);
+    w->row_ = w->newRow();
 
     const Index* primary = nullptr;
     for (const Index& ix : info->indexes)
@@ -148,7 +141,7 @@ std::unique_ptr<KeyedWriter> KeyedWriter::open(Database& db, const QString& tabl
     if (w->find_)
         w->remove_ = conn->prepareSingle(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(w->table_), e);
     QStringList names;
-    for (const BoundColumn& c : w->columns_)
+    for (const BoundColumn& c : *w->columns_)
         names << JetSql::quoteName(c.name);
     if (w->remove_)
         w->current_ = conn->prepareSingle(
@@ -199,77 +192,122 @@ bool KeyedWriter::writable()
     return true;
 }
 
-void KeyedWriter::startRow()
+void KeyedWriter::Row::clear()
 {
     for (Slot& s : slots_)
         s.kind = Slot::Unset;
     text_.resize(0); // keeps its capacity
 }
 
-bool KeyedWriter::setText(int column, QByteArrayView bytes)
+void KeyedWriter::Row::unset(int column) { slots_[size_t(column)].kind = Slot::Unset; }
+
+std::optional<EngineError> KeyedWriter::Row::setText(int column, QByteArrayView bytes)
 {
-    const BoundColumn& c = columns_[size_t(column)];
+    const BoundColumn& c = (*columns_)[size_t(column)];
     // One byte of the code page is one character.
     if (tooLong(c, bytes.size()))
-        return fail(fieldTooSmall(c));
+        return fieldTooSmall(c);
     Slot& s = slots_[size_t(column)];
     s.kind = Slot::Text;
     s.offset = text_.size();
     cp1252::appendUtf8(text_, bytes);
     s.length = text_.size() - s.offset;
-    return true;
+    return std::nullopt;
 }
 
-bool KeyedWriter::setValue(int column, const QVariant& value)
+std::optional<EngineError> KeyedWriter::Row::setValue(int column, const QVariant& value)
 {
-    const BoundColumn& c = columns_[size_t(column)];
+    const BoundColumn& c = (*columns_)[size_t(column)];
     if (c.type == Field::Text && !value.isNull() && tooLong(c, value.toString().size()))
-        return fail(fieldTooSmall(c));
+        return fieldTooSmall(c);
     Slot& s = slots_[size_t(column)];
     s.kind = Slot::Value;
     s.value = value;
-    return true;
+    return std::nullopt;
 }
 
-bool KeyedWriter::setDateTime(int column, const QDateTime& value)
+std::optional<EngineError> KeyedWriter::Row::setDateTime(int column, const QDateTime& value)
 {
     // Anything but a date column, or an unusual year, takes the general way.
     const QDate date = value.date();
-    if (columns_[size_t(column)].type != Field::DateTime || !value.isValid() || date.year() < 0 || date.year() > 9999)
+    if ((*columns_)[size_t(column)].type != Field::DateTime || !value.isValid() || date.year() < 0 || date.year() > 9999)
         return setValue(column, value);
     Slot& s = slots_[size_t(column)];
     s.kind = Slot::Stored;
     s.offset = text_.size();
     text_.append(JetSql::dateTextUtf8(date, value.time()));
     s.length = text_.size() - s.offset;
-    return true;
+    return std::nullopt;
 }
 
-bool KeyedWriter::setNumber(int column, double value)
+std::optional<EngineError> KeyedWriter::Row::setNumber(int column, double value)
 {
-    if (columns_[size_t(column)].type == Field::Text)
+    if ((*columns_)[size_t(column)].type == Field::Text)
         return setValue(column, value); // stored as its text, whose length counts
     Slot& s = slots_[size_t(column)];
     s.kind = Slot::Number;
     s.number = value;
-    return true;
+    return std::nullopt;
+}
+
+KeyedWriter::Row KeyedWriter::newRow() const
+{
+    Row row;
+    row.columns_ = columns_;
+    row.slots_.resize(columns_->size());
+    return row;
+}
+
+void KeyedWriter::takeRow(Row& row)
+{
+    Q_ASSERT(row.columns_ == columns_);
+    std::swap(row_.slots_, row.slots_);
+    std::swap(row_.text_, row.text_);
+}
+
+void KeyedWriter::startRow() { row_.clear(); }
+
+bool KeyedWriter::setText(int column, QByteArrayView bytes)
+{
+    const auto e = row_.setText(column, bytes);
+    return !e || fail(*e);
+}
+
+bool KeyedWriter::setValue(int column, const QVariant& value)
+{
+    const auto e = row_.setValue(column, value);
+    return !e || fail(*e);
+}
+
+bool KeyedWriter::setDateTime(int column, const QDateTime& value)
+{
+    const auto e = row_.setDateTime(column, value);
+    return !e || fail(*e);
+}
+
+bool KeyedWriter::setNumber(int column, double value)
+{
+    const auto e = row_.setNumber(column, value);
+    return !e || fail(*e);
 }
 
 sqlite3_stmt* KeyedWriter::statementFor(bool insert)
 {
+    const std::vector<Slot>& values = row_.slots_;
+    const std::vector<BoundColumn>& columns = *columns_;
     QByteArray& mask = setColumns_;
-    mask.resize(qsizetype(slots_.size()) + 1);
+    mask.resize(qsizetype(values.size()) + 1);
     mask[0] = insert ? 'I' : 'U';
-    for (size_t i = 0; i < slots_.size(); ++i)
-        mask[qsizetype(i) + 1] = slots_[i].kind != Slot::Unset ? '1' : '0';
+    for (size_t i = 0; i < values.size(); ++i)
+        mask[qsizetype(i) + 1] = values[i].kind != Slot::Unset ? '1' : '0';
     // Every use ends in step() or a failed bind(), which reset the statement and clear
     // its bindings.
     if (sqlite3_stmt* s = writes_.value(mask))
         return s;
     QStringList names, params, sets;
-    for (size_t i = 0; i < slots_.size(); ++i)
-        if (slots_[i].kind != Slot::Unset) {
-            names << JetSql::quoteName(columns_[i].name);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i].kind != Slot::Unset) {
+            names << JetSql::quoteName(columns[i].name);
             params << QStringLiteral("?");
             sets << names.last() + QStringLiteral(" = ?");
         }
@@ -292,18 +330,21 @@ sqlite3_stmt* KeyedWriter::statementFor(bool insert)
 
 bool KeyedWriter::bind(sqlite3_stmt* s)
 {
+    const std::vector<Slot>& values = row_.slots_;
+    const QByteArray& text = row_.text_;
+    const std::vector<BoundColumn>& columns = *columns_;
     int idx = 1;
-    for (size_t i = 0; i < slots_.size(); ++i) {
-        const Slot& slot = slots_[i];
+    for (size_t i = 0; i < values.size(); ++i) {
+        const Slot& slot = values[i];
         std::optional<EngineError> e;
         if (slot.kind == Slot::Text)
-            e = bindText(s, idx++, QByteArrayView(text_.constData() + slot.offset, slot.length), columns_[i]);
+            e = bindText(s, idx++, QByteArrayView(text.constData() + slot.offset, slot.length), columns[i]);
         else if (slot.kind == Slot::Number)
-            e = bindNumber(s, idx++, slot.number, columns_[i]);
+            e = bindNumber(s, idx++, slot.number, columns[i]);
         else if (slot.kind == Slot::Value)
-            e = bindValue(s, idx++, slot.value, columns_[i]);
+            e = bindValue(s, idx++, slot.value, columns[i]);
         else if (slot.kind == Slot::Stored)
-            sqlite3_bind_text(s, idx++, text_.constData() + slot.offset, int(slot.length), SQLITE_STATIC);
+            sqlite3_bind_text(s, idx++, text.constData() + slot.offset, int(slot.length), SQLITE_STATIC);
         if (e) {
             sqlite3_reset(s);
             sqlite3_clear_bindings(s);
@@ -336,8 +377,9 @@ bool KeyedWriter::update(qint64 rowid)
 {
     if (!writable())
         return false;
+    std::vector<Slot>& values = row_.slots_;
     int set = 0;
-    for (const Slot& slot : slots_)
+    for (const Slot& slot : values)
         set += slot.kind != Slot::Unset;
     if (set == 0)
         return true; // nothing to change, as an edit without a new value
@@ -362,11 +404,11 @@ bool KeyedWriter::update(qint64 rowid)
     const int rcProbe = sqlite3_step(probe);
     if (rcCurrent == SQLITE_ROW && rcProbe == SQLITE_ROW) {
         int k = 0;
-        for (size_t i = 0; i < slots_.size(); ++i) {
-            if (slots_[i].kind == Slot::Unset)
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (values[i].kind == Slot::Unset)
                 continue;
             if (sameValue(probe, k++, current_, int(i)))
-                slots_[i].kind = Slot::Unset;
+                values[i].kind = Slot::Unset;
         }
     }
     sqlite3_reset(current_);
@@ -380,7 +422,7 @@ bool KeyedWriter::update(qint64 rowid)
     if (rcProbe != SQLITE_ROW)
         return fail(conn_->errorFor(rcProbe));
     set = 0;
-    for (const Slot& slot : slots_)
+    for (const Slot& slot : values)
         set += slot.kind != Slot::Unset;
     if (set == 0)
         return true;

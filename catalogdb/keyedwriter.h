@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogdb/engineerror.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -30,7 +32,38 @@ struct BoundColumn;
 // update or remove that uses its id belong in one transaction (the import's batches),
 // so another copy of the program cannot delete the row or take its id in between.
 class KeyedWriter {
+    struct Slot {
+        enum Kind : char { Unset, Text, Number, Value, Stored };
+        Kind kind = Unset;
+        double number = 0;
+        qsizetype offset = 0; // Text, Stored: place in the row's text
+        qsizetype length = 0;
+        QVariant value;
+    };
+
 public:
+    // The values of one row, kept apart from the database so that they can be made ready
+    // on another thread while the writer stores earlier rows: a row uses no connection and
+    // sets no pending error; a refusal comes back as the error. It takes the same values,
+    // with the same conversions and refusals, as the writer's setters, and belongs to the
+    // writer that made it (newRow).
+    class Row {
+    public:
+        // Every column unset.
+        void clear();
+        std::optional<EngineError> setText(int column, QByteArrayView cp1252);
+        std::optional<EngineError> setValue(int column, const QVariant& value);
+        std::optional<EngineError> setNumber(int column, double value);
+        std::optional<EngineError> setDateTime(int column, const QDateTime& value);
+        void unset(int column);
+
+    private:
+        friend class KeyedWriter;
+        std::shared_ptr<const std::vector<BoundColumn>> columns_;
+        std::vector<Slot> slots_;
+        QByteArray text_; // UTF-8 of the row's texts, one after the other
+    };
+
     // columns: the columns a row may set, by name; the index of a name in this list is
     // the column number of the setters.
     static std::unique_ptr<KeyedWriter> open(Database& db, const QString& table, const QStringList& columns);
@@ -44,6 +77,12 @@ public:
 
     // False (with the pending error) when the database cannot be written at all.
     bool writable();
+
+    // An empty row for this writer's columns, to be filled anywhere and taken by takeRow.
+    Row newRow() const;
+    // The row's values become the values to write, as if set one by one after startRow;
+    // row gets this writer's previous values in exchange (to be cleared and used again).
+    void takeRow(Row& row);
 
     // A new row of values: every column unset (an insert leaves it to its default, an
     // update leaves it as it is).
@@ -71,16 +110,14 @@ public:
 
 private:
     KeyedWriter() = default;
-    struct Slot;
     sqlite3_stmt* statementFor(bool insert);
     bool bind(sqlite3_stmt* s);
     bool step(sqlite3_stmt* s);
 
     std::shared_ptr<Connection> conn_;
     QString table_;
-    std::vector<BoundColumn> columns_;
-    std::vector<Slot> slots_;
-    QByteArray text_; // UTF-8 of the row's texts, one after the other
+    std::shared_ptr<const std::vector<BoundColumn>> columns_;
+    Row row_; // the values to write
     sqlite3_stmt* find_ = nullptr;
     sqlite3_stmt* remove_ = nullptr;
     sqlite3_stmt* current_ = nullptr; // the stored values of a row, by row id

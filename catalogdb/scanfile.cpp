@@ -420,8 +420,9 @@ int RebuildScanFile(Database& catalog, const QString& fileName, ProgressMeter* m
     auto products = catalog.openRecordset(QStringLiteral("Products"), Recordset::Table);
     if (!products || !products->setIndex(QStringLiteral("PrimaryKey")))
         return -1;
-    // One read transaction: without it every row step locks and checks the file anew.
-    const bool inTransaction = catalog.beginTrans();
+    // One read transaction: without it every row step locks and checks the file anew. It
+    // only reads, so a writer beside it (an index built aside) does not hold it up.
+    const bool inTransaction = catalog.beginReadTrans();
     const int error =
         BuildScanFile(fileName, *products, QStringLiteral("ArtikelNr"), QStringLiteral("Beschrijving"), meter);
     if (inTransaction)

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cstring>
+
 namespace vandrel {
 namespace {
 
@@ -116,15 +118,35 @@ bool ArticleFile::readRecord(QStringList& fields)
 
 qint64 ArticleFile::countLines(const QString& fileName)
 {
+    // The count readLine gives, without copying a line: the import counts before it reads.
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    ArticleFile reader(file);
-    QByteArray line;
+    QByteArray block(readSize, Qt::Uninitialized);
     qint64 n = 0;
-    while (reader.readLine(line))
-        ++n;
-    return n;
+    qint64 length = 0; // of the line so far, a CR included
+    for (;;) {
+        const qint64 got = file.read(block.data(), readSize);
+        if (got <= 0)
+            break;
+        const char* p = block.constData();
+        const char* z = static_cast<const char*>(std::memchr(p, ctrlZ, size_t(got)));
+        const char* end = z ? z : p + got;
+        while (const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) {
+            length += lf - p;
+            if (length > maxLineBytes)
+                return n;
+            ++n;
+            length = 0;
+            p = lf + 1;
+        }
+        length += end - p;
+        if (length > maxLineBytes)
+            return n;
+        if (z)
+            break;
+    }
+    return length > 0 ? n + 1 : n;
 }
 
 void splitFields(QByteArrayView record, FieldViews& fields, int maxFields)

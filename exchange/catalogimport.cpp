@@ -15,13 +15,13 @@
 #include "catalogdb/keyedwriter.h"
 #include "catalogdb/scanfile.h"
 #include "exchange/articlefile.h"
+#include "exchange/articlereadahead.h"
 #include "exchange/importrecord.h"
 
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 
-#include <array>
 
 namespace vandrel {
 
@@ -33,73 +33,12 @@ namespace qp = quickpak;
 
 constexpr int batchSize = 100;
 
-enum class Conversion { Text, Price, Date };
-
-struct Column {
-    const char* name;
-    Conversion conversion;
-};
-
-// Fields 2..26 of an article record, by position.
-constexpr std::array<Column, 25> articleColumns{{
-    {"KortingGroep", Conversion::Text},
-    {"ProduktGroep", Conversion::Text},
-    {"TekeningNummer", Conversion::Text},
-    {"TekeningRangVolgorde", Conversion::Text},
-    {"LijnTekeningNummer", Conversion::Text},
-    {"ArtNummerLev", Conversion::Text},
-    {"EANNummer", Conversion::Text},
-    {"FabrikantKode", Conversion::Text},
-    {"Omschrijving", Conversion::Text},
-    {"EenheidKode", Conversion::Text},
-    {"BrutoPrijs", Conversion::Price},
-    {"SerieKode", Conversion::Text},
-    {"VerpaktPer", Conversion::Text},
-    {"BestelbaarPer", Conversion::Text},
-    {"Per", Conversion::Text},
-    {"NettoPrijs", Conversion::Price},
-    {"Beschikbaarheid", Conversion::Text},
-    {"StatusKode", Conversion::Text},
-    {"Mutatiedatum", Conversion::Date},
-    {"Klassificatie_1", Conversion::Text},
-    {"Klassificatie_2", Conversion::Text},
-    {"Klassificatie_3", Conversion::Text},
-    {"Klassificatie_4", Conversion::Text},
-    {"Beschrijving", Conversion::Text},
-    {"OfferteOms", Conversion::Text},
-}};
-// 0-based field positions, which are also the writer's column numbers.
-constexpr int articleNumberColumn = 0;
-constexpr int beschrijvingField = 24;
-constexpr int offerteField = 25;
-constexpr int flaggedColumn = 26;
-constexpr int deletedColumn = 27;
+constexpr int articleNumberColumn = ArticleReadAhead::articleNumberColumn;
 
 QString engineErrorText()
 {
     const QString text = PendingError::get().text;
     return text.isEmpty() ? QStringLiteral("Onbekende databasefout") : text;
-}
-
-// An empty field reads as the number 0.
-QByteArrayView fieldText(QByteArrayView field) { return field.isEmpty() ? QByteArrayView("0") : field; }
-
-// Sets one article field as its column takes it.
-bool setField(KeyedWriter& products, int column, QByteArrayView field, Conversion conversion)
-{
-    switch (conversion) {
-    case Conversion::Price:
-        if (const auto amount = priceFromCents(field))
-            return products.setNumber(column, amount->toDouble());
-        return products.setText(column, field); // too large: the engine reports it
-    case Conversion::Date:
-        if (const auto date = changeDate(field))
-            return products.setDateTime(column, *date);
-        return products.setValue(column, QVariant());
-    case Conversion::Text:
-        break;
-    }
-    return products.setText(column, fieldText(field));
 }
 
 // Both ends of the progress display, done at the batch points only.
@@ -218,19 +157,19 @@ bool CatalogImport::run(const QString& directory, bool updateMode)
     return !stopped_;
 }
 
-bool CatalogImport::storeArticle(KeyedWriter& products, const FieldViews& fields, qint32 number)
+bool CatalogImport::storeArticle(KeyedWriter& products, PreparedArticle& article)
 {
+    const qint32 number = article.number;
     const auto suffix = [number] { return QStringLiteral(" bij artikel ") + QString::number(number); };
-    const bool withdrawn = isWithdrawn(fields.at(beschrijvingField));
     // Into a table that was empty when the import began nearly every article is new: it
     // is inserted at once, and only a key already taken is looked up.
-    const bool seekFirst = !productsWereEmpty_ || withdrawn;
+    const bool seekFirst = !productsWereEmpty_ || article.withdrawn;
     std::optional<qint64> rowid;
     if (seekFirst && !products.find({number}, rowid)) {
         showError(suffix());
         return false;
     }
-    if (withdrawn) {
+    if (article.withdrawn) {
         if (rowid && !products.remove(*rowid))
             showError(suffix());
         return true;
@@ -239,18 +178,16 @@ bool CatalogImport::storeArticle(KeyedWriter& products, const FieldViews& fields
         showError(suffix());
         return false;
     }
-    products.startRow();
-    bool ok = rowid || products.setNumber(articleNumberColumn, number);
-    for (int i = 1; i < offerteField && ok; ++i)
-        ok = setField(products, i, fields.at(i), articleColumns[i - 1].conversion);
-    if (ok) {
-        // A record without a field 26, or with an empty one, quotes the description.
-        const bool own = fields.size() > offerteField && !cp1252::trimmed(fields.at(offerteField)).isEmpty();
-        ok = products.setText(offerteField, own ? fields.at(offerteField) : fieldText(fields.at(beschrijvingField)))
-            && products.setNumber(flaggedColumn, 0) && products.setNumber(deletedColumn, 0)
-            && (!seekFirst ? products.insertOrUpdate({number}) : rowid ? products.update(*rowid) : products.insert());
+    // An article found keeps its number as it is.
+    if (rowid)
+        article.row.unset(articleNumberColumn);
+    products.takeRow(article.row);
+    if (article.refusal) {
+        PendingError::set(*article.refusal);
+        showError(suffix());
+        return true;
     }
-    if (!ok)
+    if (!(!seekFirst ? products.insertOrUpdate({number}) : rowid ? products.update(*rowid) : products.insert()))
         showError(suffix());
     return true;
 }
@@ -258,19 +195,14 @@ bool CatalogImport::storeArticle(KeyedWriter& products, const FieldViews& fields
 bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
 {
     const qint64 lines = ArticleFile::countLines(fileName);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    auto file = std::make_unique<QFile>(fileName);
+    if (!file->open(QIODevice::ReadOnly)) {
         msgBox(QStringLiteral("Het artikelbestand \"%1\" kan niet worden gelezen. Er is niets ingelezen.")
                    .arg(QDir::toNativeSeparators(fileName)),
                MsgIcon::Warning, MsgButtons::Ok, messageTitle);
         return false;
     }
-    // Columns by field position: ArtikelNr, fields 2..26, then Flagged and Deleted.
-    QStringList columns{QStringLiteral("ArtikelNr")};
-    for (const Column& c : articleColumns)
-        columns << QLatin1String(c.name);
-    columns << QStringLiteral("Flagged") << QStringLiteral("Deleted");
-    auto products = KeyedWriter::open(db_, QStringLiteral("Products"), columns);
+    auto products = KeyedWriter::open(db_, QStringLiteral("Products"), ArticleReadAhead::articleColumns());
     if (!products) {
         msgBox(engineErrorText(), MsgIcon::Warning, MsgButtons::Ok, messageTitle);
         PendingError::clear();
@@ -298,35 +230,31 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
     window_.progress().open(QStringLiteral("Product update"), QStringLiteral("Verwerken artikelgegevens..."));
     window_.setMainWindowEnabled(false);
 
-    ArticleFile reader(file);
     QString endField;
+    bool overlong = false;
     qint64 count = 0;
     {
         WaitCursor wait;
+        ArticleReadAhead articles(std::move(file), *products);
+        const std::function<void()> whileWaiting = pumpEvents;
         db_.beginTrans();
-        QByteArray record;
-        FieldViews fields;
-        while (!stopped_ && reader.readRecord(record)) {
-            splitFields(record, fields);
-            const auto number = articleNumber(fields.at(0));
-            if (!number) {
-                endField = cp1252::toUnicode(cp1252::trimmed(fields.at(0)).toByteArray());
+        while (!stopped_) {
+            PreparedArticle* article = articles.next(whileWaiting);
+            if (!article) {
+                endField = articles.endField();
+                overlong = articles.overlong();
                 break;
             }
-            if (fields.size() < 25)
-                continue;
-            if (!storeArticle(*products, fields, *number))
-                continue;
-            afterRecord(++count, lines);
+            if (storeArticle(*products, *article))
+                afterRecord(++count, lines);
         }
     }
     if (!stopped_ && !db_.commitTrans())
         showError(QString());
-    if (reader.overlong() && !stopped_)
+    if (overlong && !stopped_)
         reportOverlong(fileName, count);
     db_.idle();
     products.reset();
-    file.close();
     counts_.articles = count;
     if (stopped_)
         return true;
@@ -415,15 +343,36 @@ qint64 CatalogImport::importPairs(const QString& fileName, const QString& table,
     return count;
 }
 
-// After the scan file, which then reads the rows still in this connection's page cache
-// (an index built on the second connection makes it read them anew).
-void CatalogImport::buildLeftOutIndexes()
+void CatalogImport::rebuildScanFile()
+{
+    const QString scan = productFile_ + scanFileName;
+    const int error = RebuildScanFile(db_, scan, &window_.progress());
+    if (error < 0)
+        showError(QString());
+    else if (error > 0)
+        msgBox(QStringLiteral("Het zoekbestand \"%1\" kan niet worden aangemaakt: %2")
+                   .arg(QDir::toNativeSeparators(scan), qp::ErrorMsg(error)),
+               MsgIcon::Warning, MsgButtons::Ok, messageTitle);
+}
+
+// The indexes are built on a second connection in a worker thread; meanwhile this thread
+// writes the scan file (whileBuilding's first call), so both cores work. The scan file's
+// one read transaction begins before the first index is committed, so it still reads
+// the rows from this connection's page cache. Without indexes to build, or where they
+// are built on this connection, it is written before or after.
+void CatalogImport::buildLeftOutIndexes(const std::function<void()>& alongside)
 {
     if (!indexesLeftOut_ || stopped_)
         return;
     window_.progress().setLabel(QStringLiteral("Verwerken databasegegevens..."));
     window_.progress().refresh();
-    const auto whileBuilding = [this] {
+    bool started = false;
+    const auto whileBuilding = [this, &alongside, &started] {
+        if (!started) {
+            started = true;
+            alongside();
+            window_.progress().setLabel(QStringLiteral("Verwerken databasegegevens..."));
+        }
         window_.progress().refresh();
         pumpEvents();
     };
@@ -441,15 +390,14 @@ void CatalogImport::endBulkWriting()
 void CatalogImport::finish(const QString& directory, bool updateMode)
 {
     {
-        const QString scan = productFile_ + scanFileName;
-        const int error = RebuildScanFile(db_, scan, &window_.progress());
-        if (error < 0)
-            showError(QString());
-        else if (error > 0)
-            msgBox(QStringLiteral("Het zoekbestand \"%1\" kan niet worden aangemaakt: %2")
-                       .arg(QDir::toNativeSeparators(scan), qp::ErrorMsg(error)),
-                   MsgIcon::Warning, MsgButtons::Ok, messageTitle);
-        buildLeftOutIndexes();
+        bool scanBuilt = false;
+        const auto buildScan = [this, &scanBuilt] {
+            if (!scanBuilt)
+                rebuildScanFile();
+            scanBuilt = true;
+        };
+        buildLeftOutIndexes(buildScan);
+        buildScan();
         window_.progress().close();
         window_.setMainWindowEnabled(true);
     }

@@ -13,6 +13,7 @@ namespace vandrel {
 class Database;
 class ProgressMeter;
 class KeyedWriter;
+struct PreparedArticle;
 
 // What the import drives of the main window.
 class ImportWindow {
@@ -68,10 +69,13 @@ struct ImportActions {
 //   of one that changed only the changed columns are (the stored result is the same);
 //   into a table that was empty (the first import, the emptied pair tables) a record is
 //   inserted at once and only a key already taken is looked up;
+// - the article file is read, split and converted on a worker thread a few batches ahead
+//   of the writer (ArticleReadAhead); the database, the messages and the window stay on
+//   this thread, in the same order as before;
 // - into an empty Products table the articles go without its secondary indexes, which
-//   are built once after the scan file (dropProductSecondaryIndexes), before the import
-//   notes "gereed"; an import cut off before that leaves them to the catalog's next
-//   opening.
+//   are built once at the end on a second connection in a worker thread while this
+//   thread writes the scan file (dropProductSecondaryIndexes), before the import notes
+//   "gereed"; an import cut off before that leaves them to the catalog's next opening.
 class CatalogImport {
 public:
     CatalogImport(Database& catalog, ImportWindow& window, ImportActions actions = {});
@@ -103,12 +107,14 @@ private:
     bool importArticles(const QString& fileName, bool updateMode);
     qint64 importPairs(const QString& fileName, const QString& table, const QString& label,
                        const QString& secondKey, bool withAantal);
-    bool storeArticle(KeyedWriter& products, const FieldViews& fields, qint32 number);
+    bool storeArticle(KeyedWriter& products, PreparedArticle& article);
     void afterRecord(qint64 count, qint64 lines);
     void showError(const QString& suffix);
     void stop();
     void finish(const QString& directory, bool updateMode);
-    void buildLeftOutIndexes();
+    void rebuildScanFile();
+    // alongside: work for this thread while the indexes are built (at most once).
+    void buildLeftOutIndexes(const std::function<void()>& alongside);
     void endBulkWriting();
 
     Database& db_;

@@ -3,6 +3,9 @@
 #include "exchange/articlefile.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <cstddef>
 #include <cstdint>
@@ -45,8 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         buffer.open(QIODevice::ReadOnly);
         vandrel::ArticleFile file(buffer);
         QByteArray line;
-        while (file.readLine(line))
+        qint64 lines = 0;
+        while (file.readLine(line)) {
             (void)vandrel::splitFields(line, 3);
+            ++lines;
+        }
+        // The progress meter's count of a file is the count readLine gives.
+        static const QString name = QDir::temp().filePath(QStringLiteral("articlefile_fuzz_%1.txt"))
+                                        .arg(QCoreApplication::applicationPid());
+        QFile out(name);
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) {
+            out.close();
+            if (vandrel::ArticleFile::countLines(name) != lines)
+                __builtin_trap();
+        }
+        QFile::remove(name);
     }
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 
 using namespace vandrel;
 
@@ -74,4 +76,43 @@ TEST(JournalMode, OpenUsesTheChosenJournalAndTwoCopiesShareTheFile)
     auto again = Database::open(file);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->openRecordset(QStringLiteral("SELECT N FROM T"))->recordCount(), 2);
+}
+
+// Bulk writing makes its log checkpoints on a thread of its own: the rows reach the
+// database file while the writer goes on committing, nothing is lost, and the log is
+// folded back and gone once the writer closes.
+TEST(JournalMode, BulkWritingCheckpointsBesideTheWriter)
+{
+    test::TestDir dir;
+    const QString file = dir.file(QStringLiteral("b.mdb"));
+    if (journalModeFor(file) != JournalMode::WriteAheadLog)
+        GTEST_SKIP() << "no write-ahead logging on this file system";
+    {
+        auto db = Database::create(file);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->execute(QStringLiteral("CREATE TABLE T (N INTEGER, Tekst MEMO)")));
+        const qint64 emptySize = QFileInfo(file).size();
+        db->setBulkWriting(true);
+        db->connection()->setLogCheckpoints(16, true); // small, so a few commits reach it
+        EXPECT_TRUE(db->connection()->logCheckpointsInWorker());
+        const QString text(2000, u'x');
+        for (int batch = 0; batch < 200; ++batch) {
+            ASSERT_TRUE(db->beginTrans());
+            for (int i = 0; i < 5; ++i)
+                ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO T VALUES (%1, '%2')").arg(batch * 5 + i).arg(text)));
+            ASSERT_TRUE(db->commitTrans());
+        }
+        // The worker folds the log into the file while the writer still has it open.
+        for (int wait = 0; wait < 200 && QFileInfo(file).size() < emptySize + 1000000; ++wait)
+            QThread::msleep(10);
+        EXPECT_GE(QFileInfo(file).size(), emptySize + 1000000);
+        db->setBulkWriting(false);
+    }
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
+    auto db = Database::open(file);
+    ASSERT_TRUE(db);
+    auto rs = db->openRecordset(QStringLiteral("SELECT count(*), sum(N) FROM T"));
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->value(0).toInt(), 1000);
+    EXPECT_EQ(rs->value(1).toInt(), 999 * 1000 / 2);
 }

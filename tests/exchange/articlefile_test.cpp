@@ -1,6 +1,8 @@
 #include "exchange/articlefile.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,30 @@ TEST(ArticleFile, CountsLinesAsTheReaderReadsThem)
         lines << line;
     EXPECT_EQ(lines, (QList<QByteArray>{"a", "b", "c"}));
     EXPECT_EQ(ArticleFile::countLines(QStringLiteral("/no/such/file")), 0);
+
+    // The count of a file is the number of lines readLine gives, across read blocks too.
+    QTemporaryDir dir;
+    const QByteArray block(70000, 'x');
+    const QByteArray overlong(ArticleFile::maxLineBytes + 1, 'y');
+    const QList<QByteArray> contents{
+        "", "\n", "a", "a\r", "a\r\n", "a\r\nb\nc", "a\n\n\nb\r\n", "a\r\n\x1A" "b\r\nc\r\n", "\x1A" "a\n",
+        block + "\n" + block, block + "\r\n" + block + "\r\n" + "\x1A" + block, "a\n" + overlong + "\nb\n",
+        "a\n" + overlong, "a\n" + overlong.left(ArticleFile::maxLineBytes - 1) + "\r\nb",
+    };
+    for (const QByteArray& bytes : contents) {
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        ArticleFile reader(in);
+        qint64 expected = 0;
+        while (reader.readLine(line))
+            ++expected;
+        QFile out(dir.filePath(QStringLiteral("lines.txt")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        EXPECT_EQ(ArticleFile::countLines(out.fileName()), expected) << bytes.left(40).toStdString();
+    }
 }
 
 TEST(ArticleFile, FieldConversions)
