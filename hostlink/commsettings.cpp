@@ -96,10 +96,13 @@ CommSettings load()
     return parse(file.readAll());
 }
 
-bool save(const CommSettings& settings)
+bool save(const CommSettings& settings, int* error)
 {
     // Beside the old file, checked, then renamed: a full disk keeps the old settings.
-    return soundsave::replaceFile(fileName(), serialize(settings)) == 0;
+    const int result = soundsave::replaceFile(fileName(), serialize(settings));
+    if (error)
+        *error = result;
+    return result == 0;
 }
 
 } // namespace commsettingsfile

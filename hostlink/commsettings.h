@@ -56,8 +56,9 @@ CommSettings parse(const QByteArray& bytes);
 // Values longer than 99 characters are cut to 99: the length has two digits.
 QByteArray serialize(const CommSettings& settings);
 CommSettings load();
-// Replaces the file in one step; false (file unchanged) when it cannot be written.
-bool save(const CommSettings& settings);
+// Replaces the file in one step; false (file unchanged) when it cannot be written, with
+// the file layer's error number in error when asked for.
+bool save(const CommSettings& settings, int* error = nullptr);
 } // namespace commsettingsfile
 
 } // namespace vandrel

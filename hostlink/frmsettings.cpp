@@ -2,7 +2,9 @@
 
 #include "app/core/helpers.h"
 #include "app/core/helpsystem.h"
+#include "app/core/privateprofile.h"
 #include "app/core/settings.h"
+#include "app/core/soundsave.h"
 #include "app/core/ui.h"
 #include "hostlink/bbs.h"
 #include "hostlink/hayesmodem.h"
@@ -261,14 +263,20 @@ void FrmSettings::cmdOK_Click()
         return;
     }
     const CommSettings record = enteredSettings();
-    if (!commsettingsfile::save(record)) {
-        msgBox(QStringLiteral("De communicatie-instellingen kunnen niet worden opgeslagen in ") +
-                   commsettingsfile::fileName() + QStringLiteral(". Controleer of de map schrijfbaar is."),
+    // The message names the real cause (a full disk, no permission), not a guess.
+    if (int error = 0; !commsettingsfile::save(record, &error)) {
+        msgBox(QStringLiteral("De communicatie-instellingen kunnen niet worden opgeslagen.\n") +
+                   soundsave::failureMessage(commsettingsfile::fileName(), error),
                MsgIcon::Critical);
         return;
     }
     commSettings() = record;
-    HostValues::saveUserNumber(record.accessCode().trimmed());
+    // The settings are saved; a user number the settings file cannot take is said, not
+    // passed over (the host sessions read it from there).
+    if (!HostValues::saveUserNumber(record.accessCode().trimmed()))
+        msgBox(QStringLiteral("Het gebruikersnummer kan niet worden opgeslagen.\n") +
+                   soundsave::failureMessage(settingsFileName(), PrivateProfile::lastWriteError()),
+               MsgIcon::Warning);
     accept();
 }
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -176,10 +177,47 @@ TEST_F(FrmSettingsTest, AFullDiskKeepsTheSavedSettingsAndSaysSo)
     }
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_TRUE(ui.messages()[0].text.startsWith("De communicatie-instellingen kunnen niet worden opgeslagen"));
+    EXPECT_TRUE(ui.messages()[0].text.endsWith(": De schijf is vol")) << ui.messages()[0].text.toStdString();
     EXPECT_TRUE(w.isVisible()); // the user can try again
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     EXPECT_EQ(commsettingsfile::load().accessCode().trimmed(), "1111111");
+}
+
+TEST_F(FrmSettingsTest, AUserNumberTheSettingsFileCannotTakeIsSaid)
+{
+    const auto enter = [this](FrmSettings& w, const QString& access) {
+        w.show();
+        choose(w, ">>VIA INTERNET<<");
+        fill(w, "", access, "geheim");
+    };
+    // Saved once with room, to learn the size of the communication settings (a number of
+    // the same length gives the same size).
+    {
+        FrmSettings first(nullptr, services());
+        enter(first, "1111111");
+        QTest::mouseClick(child<QPushButton>(first, "cmdOK"), Qt::LeftButton);
+    }
+    ASSERT_TRUE(ui.messages().isEmpty());
+    const qint64 settingsSize = QFileInfo(commsettingsfile::fileName()).size();
+    ASSERT_GT(settingsSize, 0);
+    QFile::remove(commsettingsfile::fileName());
+
+    FrmSettings w(nullptr, services());
+    enter(w, "7654321");
+    ui.expectMessage(MsgAnswer::Ok);
+    {
+        // Room for the communication settings, none for the settings file after them.
+        soundsave::ScopedDiskFull full(settingsSize);
+        QTest::mouseClick(child<QPushButton>(w, "cmdOK"), Qt::LeftButton);
+    }
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_EQ(ui.messages()[0].icon, MsgIcon::Warning);
+    EXPECT_TRUE(ui.messages()[0].text.startsWith("Het gebruikersnummer kan niet worden opgeslagen.\nFout tijdens opslaan "))
+        << ui.messages()[0].text.toStdString();
+    EXPECT_TRUE(ui.messages()[0].text.endsWith(": De schijf is vol")) << ui.messages()[0].text.toStdString();
+    EXPECT_EQ(commsettingsfile::load().accessCode().trimmed(), "7654321"); // the settings themselves are saved
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(FrmSettingsTest, ModemSettingsAreSavedAfterTheLineOpens)
