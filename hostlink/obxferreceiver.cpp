@@ -179,6 +179,10 @@ bool ObxferReceiver::receiveFrames(QString& fileName)
     }
 }
 
+namespace {
+constexpr qint64 maxAnnouncedSize = 99999999;
+} // namespace
+
 bool ObxferReceiver::handleHeader(const QByteArray& rest, QString& fileName)
 {
     blockNumber_ = twoDigits(rest.left(2));
@@ -240,6 +244,14 @@ int ObxferReceiver::handleData(QByteArrayView rest)
         return 1;
     }
 
+    // The header's size is the most the file may hold (without one, the most its eight
+    // digits can say): a host sending more is stopped before it fills the disk.
+    const qint64 most = fileSize_ > 0 ? fileSize_ : maxAnnouncedSize;
+    if (bytesWritten_ + data.size() > most) {
+        cancel(QStringLiteral("Het ontvangen bestand is groter dan aangekondigd!"),
+               QStringLiteral("Bestand groter dan aangekondigd, update afgebroken"));
+        return -1;
+    }
     if (file_->write(data.data(), data.size()) != data.size()) {
         cancel(QStringLiteral("Er is een schrijffout tijdens de download ontstaan!"),
                QStringLiteral("schrijffout tijdens download opgetreden, update afgebroken"));

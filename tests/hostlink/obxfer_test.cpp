@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -264,6 +265,26 @@ TEST(ObxferReceiver, ModemHeaderTextAndShortTransfer)
                                          "Bestand is succesvol gedownload"}));
     EXPECT_EQ(readFile(dir.file("A.ZIP")), "abcd");
     EXPECT_EQ(channel.sent, (QList<QByteArray>{BuildFrame("NU03"), BuildFrame("NU03")}));
+}
+
+TEST(ObxferReceiver, AHostSendingMoreThanItAnnouncedIsStopped)
+{
+    test::TestDir dir;
+    test::ScriptedUi ui;
+    FakeChannel channel;
+    // Ten bytes announced; the second block would make sixteen.
+    channel.feed(header("01", 10, "Z.ZIP") + dataBlock("02", "abcdefgh") + dataBlock("03", "ijklmnop") +
+                     dataBlock("04", ""),
+                 1000);
+    ui.expectMessage(MsgAnswer::Ok);
+    const Outcome run = receive(channel, dir.path());
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(channel.sent.last(), BuildFrame("CD03"));
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_EQ(ui.messages()[0].text, "Het ontvangen bestand is groter dan aangekondigd!");
+    EXPECT_EQ(run.statuses.last(), "Bestand groter dan aangekondigd, update afgebroken");
+    EXPECT_LE(QFileInfo(dir.file("Z.ZIP")).size(), 10); // nothing past the announced size
+    EXPECT_EQ(channel.transferFlags.last(), false);
 }
 
 TEST(ObxferReceiver, BadCheckDigitsAreRepeatedUntilTheFiftyFirst)
