@@ -6,6 +6,7 @@
 #include "app/core/soundsave.h"
 #include "exchange/articlefile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,8 @@ const QString stagingPattern = QStringLiteral("VDCDINFO.UITPAK-");
 const QString swapListName = QStringLiteral("wissel.lst");
 const QString lockName = QStringLiteral("bezig.lock");
 const QString asideName = QStringLiteral("vorige");
+// How old an unpack folder without a lock must be to count as left behind.
+constexpr qint64 unlockedLeftoverSeconds = 60 * 60;
 // The list's marks: an old file goes aside (and comes back on undo), or a new file has
 // no old one (and is removed on undo).
 const QByteArray oldMark = "oud";
@@ -113,9 +116,15 @@ bool UpdateFiles::recoverInterrupted(const QString& directory, QString* problem)
     QStringList stranded;
     const QStringList folders =
         QDir(dir).entryList({stagingPattern + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QDateTime now = QDateTime::currentDateTime();
     for (const QString& name : folders) {
         const QString folder = dir + name;
-        QLockFile lock(folder + QLatin1Char('/') + lockName);
+        const QString lockPath = folder + QLatin1Char('/') + lockName;
+        // An install locks its folder right after making it: a young folder without a
+        // lock is another copy's in that moment, not a leftover.
+        if (!QFileInfo::exists(lockPath) && QFileInfo(folder).lastModified().secsTo(now) < unlockedLeftoverSeconds)
+            continue;
+        QLockFile lock(lockPath);
         lock.setStaleLockTime(0); // only a lock whose program has ended is stale
         if (!lock.tryLock(0))
             continue; // another copy of the program is installing there
@@ -132,9 +141,23 @@ bool UpdateFiles::recoverInterrupted(const QString& directory, QString* problem)
                     QFile::remove(listPath);
             }
         }
+        if (strandedHere.isEmpty()) {
+            // Emptied while locked, the folder itself removed only once unlocked and empty:
+            // a copy that takes it in between keeps what it puts there.
+            const QFileInfoList entries = QDir(folder).entryInfoList(
+                QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            for (const QFileInfo& entry : entries) {
+                if (entry.fileName() == lockName)
+                    continue;
+                if (entry.isDir() && !entry.isSymLink())
+                    QDir(entry.filePath()).removeRecursively();
+                else
+                    QFile::remove(entry.filePath());
+            }
+        }
         lock.unlock();
         if (strandedHere.isEmpty())
-            QDir(folder).removeRecursively();
+            QDir().rmdir(folder);
         stranded << strandedHere;
     }
     if (stranded.isEmpty())

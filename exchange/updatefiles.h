@@ -32,7 +32,8 @@ class ZipEvents;
 //   swap) is undone at the next start or install: the old files go back, a new file that
 //   had no old one is removed, as a failed swap does. A folder without the list holds
 //   nothing of the user's and is removed. A folder another copy of the program holds
-//   locked is left alone;
+//   locked is left alone, and so is a folder without a lock younger than an hour (another
+//   copy between making and locking it);
 // - "GRPINFO.TXT" and the program update are kept when the archive has none; an archive
 //   without "ADDIINFO.TXT" or "ALTEINFO.TXT" removes the old one, as the update always
 //   did (the import then empties that table).
