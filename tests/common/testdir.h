@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace vandrel::test {
@@ -21,5 +23,13 @@ private:
     QByteArray previousWinDir_;
     bool hadWinDir_ = false;
 };
+
+// Files as the tests set them up and look at them afterwards.
+// Writes bytes to path, making its folders; false (and a test failure) when it cannot.
+bool writeFile(const QString& path, const QByteArray& bytes);
+// The file's bytes, or "<missing>" when it cannot be read.
+QByteArray readFile(const QString& path);
+// Every file and folder below dir, relative to it and sorted.
+QStringList filesUnder(const QString& dir);
 
 } // namespace vandrel::test

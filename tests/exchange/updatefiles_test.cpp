@@ -15,7 +15,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+
 using namespace vandrel;
+using namespace vandrel::test;
 
 namespace {
 
@@ -34,19 +38,7 @@ struct RecordingEvents final : ZipEvents {
     }
 };
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QByteArray makeArchive(const QString& path, const QList<std::pair<QByteArray, QByteArray>>& entries)
 {
@@ -75,15 +67,6 @@ QByteArray withDeclaredSize(QByteArray zip, quint32 size)
     return zip;
 }
 
-QStringList filesUnder(const QString& dir)
-{
-    QStringList names;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names << QDir(dir).relativeFilePath(it.next());
-    names.sort();
-    return names;
-}
 
 // Bytes that do not pack away, so a damaged byte lands in packed data.
 QByteArray noise(int n)
@@ -338,10 +321,18 @@ TEST(UpdateFiles, LeftoversWithoutASwapGoAndAnInstallOfAnotherCopyIsLeftAlone)
     // A list is never a way to reach other files.
     writeFile(data + "VDCDINFO.UITPAK-ij56kl/wissel.lst", "../VD-CLNT4.MDB|nieuw\nVD-CLNT4.MDB|nieuw\n");
     writeFile(data + "VD-CLNT4.MDB", "catalogus");
+    // Left behind by a program that ended before it locked them: old enough to count as leftovers.
+    for (const char* old : {"VDCDINFO.UITPAK-ab12cd", "VDCDINFO.UITPAK-ij56kl"})
+        std::filesystem::last_write_time(std::filesystem::path((data + old).toStdString()),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    // Made this moment by another copy that has not locked it yet.
+    writeFile(data + "VDCDINFO.UITPAK-mn78op/VDCDINFO", "wordt uitgepakt");
 
     QString problem;
     EXPECT_TRUE(UpdateFiles::recoverInterrupted(data, &problem)) << problem.toStdString();
-    EXPECT_EQ(QDir(data).entryList({"VDCDINFO.UITPAK-*"}, QDir::Dirs), QStringList{"VDCDINFO.UITPAK-ef34gh"});
+    EXPECT_EQ(QDir(data).entryList({"VDCDINFO.UITPAK-*"}, QDir::Dirs),
+              (QStringList{"VDCDINFO.UITPAK-ef34gh", "VDCDINFO.UITPAK-mn78op"}));
+    EXPECT_EQ(readFile(data + "VDCDINFO.UITPAK-mn78op/VDCDINFO"), "wordt uitgepakt");
     EXPECT_EQ(readFile(data + "GRPINFO.TXT"), "groepen");
     EXPECT_EQ(readFile(data + "VD-CLNT4.MDB"), "catalogus");
     EXPECT_EQ(readFile(data + "VDCDINFO.UITPAK-ef34gh/vorige/GRPINFO.TXT"), "van de ander");
