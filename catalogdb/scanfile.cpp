@@ -5,12 +5,14 @@
 #include "app/core/helpers.h"
 #include "app/core/percform.h"
 #include "app/core/quickpak.h"
+#include "app/core/soundsave.h"
 #include "catalogdb/database.h"
 #include "catalogdb/recordset.h"
 
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -404,6 +406,12 @@ int BuildScanFile(const QString& fileName, Recordset& recordset, const QString& 
         qp::KillFile(partial);
         return writeError;
     }
+    // On the disk before it takes the name, so a power cut leaves the old file or the
+    // new one whole.
+    if (const int error = soundsave::syncFile(partial)) {
+        qp::KillFile(partial);
+        return error;
+    }
     // One step: the old file stays until the new one is whole.
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(partial.toStdU16String()),
@@ -412,6 +420,7 @@ int BuildScanFile(const QString& fileName, Recordset& recordset, const QString& 
         qp::KillFile(partial);
         return qp::fileerror::PathFileAccessError;
     }
+    soundsave::syncFolder(QFileInfo(fileName).absolutePath());
     return 0;
 }
 
