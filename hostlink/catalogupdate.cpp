@@ -5,8 +5,8 @@
 #include "app/core/helpers.h"
 #include "app/core/privateprofile.h"
 #include "app/core/settings.h"
-#include "app/core/ui.h"
 #include "app/core/soundsave.h"
+#include "app/core/ui.h"
 #include "exchange/updatefiles.h"
 #include "exchange/updatelock.h"
 #include "exchange/zipprogresswindow.h"
@@ -103,8 +103,10 @@ bool CatalogUpdateSession::run()
         msgBox(UpdateLock::busyMessage(folder), MsgIcon::Information, MsgButtons::Ok, messageTitle);
         return false;
     }
-    // Without a lock file (a folder that cannot take one) the update runs as before.
-    removeLeftoverReceiveFolders();
+    // Without a lock file (a folder that cannot take one) the update runs as before, but
+    // cannot tell another copy's receive folder from a leftover.
+    if (taken == UpdateLock::Result::Taken)
+        removeLeftoverReceiveFolders();
 
     // 1. Connect.
     window_.setMainWindowEnabled(false);
