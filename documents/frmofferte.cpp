@@ -790,6 +790,9 @@ bool FrmOfferte::takeArticle(bool unknownRefused)
         rememberedArticle_ = previous;
         txtArtikel_->setText(previous);
         txtArtikel_->selectAll();
+        // The line opened for the next code stays empty until a code is taken.
+        if (previous.isEmpty() && currentRow() == scanLine_)
+            setLine(scanLine_, QString());
         return false;
     };
     resolvingCode_ = true;

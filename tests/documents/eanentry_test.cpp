@@ -362,6 +362,8 @@ TEST_F(ScannerEntryTest, QuotationArticleBoxGivesEachScanItsOwnLine)
     scan(knieCode); // the same article again: one more on its line
     ui.expectMessage(MsgAnswer::Ok);
     scan(wrongCheckDigit);
+    EXPECT_EQ(w->lines().value(1), ""); // the refused code leaves no line behind
+    EXPECT_EQ(w->findChild<QLineEdit*>("txtAantal")->text(), "1");
     scan(radiatorUpc);
     ui.expectMessage(MsgAnswer::Ok);
     scan("7777777"); // a number the catalog lacks is refused as well, not left on an old line
