@@ -632,21 +632,15 @@ void FrmBestel::lineEdited(int gridRow, OrderColumn column, const OrderFileLine&
         // The article of the line entered last, entered again in the new line: one more
         // of it, as a scanner user expects, not a second line.
         const auto articleOfLine = [this](qint64 id) -> std::optional<qint32> {
-            for (int r = 0; r < model_->lineCount(); ++r) {
-                if (model_->row(r)->id == id)
-                    return model_->row(r)->line.articleNumber;
-            }
-            return std::nullopt;
+            const int r = gridRowOfLine(id);
+            return r >= 0 ? std::optional<qint32>(model_->row(r)->line.articleNumber) : std::nullopt;
         };
         if (const auto id = scans_.repeatedLine(line.articleNumber, articleOfLine)) {
-            for (int r = 0; r < model_->lineCount(); ++r) {
-                if (model_->row(r)->id == *id) {
-                    OrderFileLine more = model_->row(r)->line;
-                    more.quantity = std::max(more.quantity, 0) + 1;
-                    lineEdited(r, OrderColumn::Aantal, more);
-                    return;
-                }
-            }
+            const int r = gridRowOfLine(*id);
+            OrderFileLine more = model_->row(r)->line;
+            more.quantity = std::max(more.quantity, 0) + 1;
+            lineEdited(r, OrderColumn::Aantal, more);
+            return;
         }
     }
     completeTypedLine(line, column, [this](qint32 n) { return catalog_->find(n); });
@@ -667,6 +661,15 @@ void FrmBestel::lineEdited(int gridRow, OrderColumn column, const OrderFileLine&
             scans_.entered(r->id, r->line.articleNumber);
     }
     changed_ = true;
+}
+
+int FrmBestel::gridRowOfLine(qint64 id) const
+{
+    for (int r = 0; r < model_->lineCount(); ++r) {
+        if (model_->row(r)->id == id)
+            return r;
+    }
+    return -1;
 }
 
 void FrmBestel::articleCellEntered()

@@ -97,6 +97,7 @@ private:
     void articleCodeEntered(int gridRow, const QString& code);
     // The cursor to the new line's Artikel cell, ready for the next code.
     void readyForNextArticle();
+    int gridRowOfLine(qint64 id) const; // -1 when the line is gone
     // Address lines longer than the file gives back are broken into lines of their own.
     void keepAddressWithinLineLength();
     void addLines(const QList<OrderFileLine>& lines);
