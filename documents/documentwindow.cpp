@@ -287,7 +287,7 @@ QList<QPushButton*> DocumentWindow::createButtons()
     return buttons;
 }
 
-QGroupBox* DocumentWindow::createHeaderFrame(const QString& caption)
+QGroupBox* DocumentWindow::createHeaderFrame(const QString& caption, int maxLength)
 {
     frame_ = new QGroupBox(caption, this);
     frame_->setObjectName(QStringLiteral("Frame1"));
@@ -295,6 +295,8 @@ QGroupBox* DocumentWindow::createHeaderFrame(const QString& caption)
     txtReferentie_->setObjectName(QStringLiteral("txtReferentie"));
     txtLeverdatum_ = new QLineEdit(frame_);
     txtLeverdatum_->setObjectName(QStringLiteral("txtLeverdatum"));
+    txtReferentie_->setMaxLength(maxLength);
+    txtLeverdatum_->setMaxLength(maxLength);
     // Every edit of a header field sets the changed flag.
     connect(txtReferentie_, &QLineEdit::textChanged, this, [this] { setChanged(); });
     connect(txtLeverdatum_, &QLineEdit::textChanged, this, [this] { setChanged(); });

@@ -118,8 +118,8 @@ protected:
     QMenuBar* createDocumentMenu();
     QList<QPushButton*> createButtons();
     // The frame of the header fields ("Frame1") with txtReferentie and txtLeverdatum
-    // made, and a caption label for a field in it; the window lays them out.
-    QGroupBox* createHeaderFrame(const QString& caption);
+    // made, each taking at most maxLength characters, and a caption label for a field in it; the window lays them out.
+    QGroupBox* createHeaderFrame(const QString& caption, int maxLength);
     QLabel* fieldLabel(const char* caption, QWidget* buddy);
     QMenu* fileMenu() const { return fileMenu_; }
     // Adds a window's own entry to the "&Bestand" menu, after the PDF and e-mail entries.

@@ -3,6 +3,7 @@
 #include "documents/documentwindow.h"
 #include "documents/orderfile.h"
 #include "documents/orderrules.h"
+#include "documents/scansequence.h"
 
 #include <functional>
 #include <memory>
@@ -49,6 +50,8 @@ public:
     void mnuT_Click(int index);
     // Catalog rows dropped from one of the main window's article grids.
     void Table_DragDrop(ArticleGrid& source);
+    // The Artikel cell of a grid row was closed with Enter (typed or scanned).
+    void articleCellEntered();
 
     // The fields as they stand, with the lines in grid order.
     OrderFileContent content() const;
@@ -76,6 +79,11 @@ private:
     void unbindData2(bool deleteRows);
     void lineEdited(int gridRow, OrderColumn column, const OrderFileLine& line);
     void articleCodeEntered(int gridRow, const QString& code);
+    // The cursor to the new line's Artikel cell, ready for the next code.
+    void readyForNextArticle();
+    int gridRowOfLine(qint64 id) const; // -1 when the line is gone
+    // Address lines longer than the file gives back are broken into lines of their own.
+    void keepAddressWithinLineLength();
     void addLines(const QList<OrderFileLine>& lines);
     QList<int> selectedLineRows() const;
     void showTableMenu(const QPoint& globalPos);
@@ -84,6 +92,9 @@ private:
     std::unique_ptr<CatalogCursor> catalog_;
     std::unique_ptr<OrderLineStore> store_;
     bool printing_ = false; // commands wait until the printout is done
+    ScanSequence scans_;
+    bool codePending_ = false; // a code typed into the Artikel cell waits to be resolved
+    bool codeEndedWithEnter_ = false;
 
     QTableView* Table_ = nullptr;
     OrderLinesModel* model_ = nullptr;

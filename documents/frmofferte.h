@@ -4,6 +4,7 @@
 #include "documents/quotationoutput.h"
 #include "documents/quotationprintoptions.h"
 #include "documents/quotationlist.h"
+#include "documents/scansequence.h"
 
 #include <QPointer>
 
@@ -25,6 +26,7 @@ class FrmOfferte;
 class frmOffParam;
 class PrintDevice;
 class QuotationCatalog;
+struct RecalcOptions;
 struct QuotationFileContent;
 
 // FrmOfferte: a quotation window. Several can be open. The life cycle, the commands of
@@ -108,6 +110,16 @@ private:
     void articleEditorKey(QLineEdit* box, QKeyEvent* event, bool& handled);
     void quantityChanged();
     void articleLeft();
+    // The article box's number (or scanned code) taken into the line; false when refused
+    // (a code, or with unknownRefused a number the catalog lacks): the box then holds
+    // its earlier number, selected.
+    bool takeArticle(bool unknownRefused);
+    void articleEntered();
+    // The article editor on an empty line, quantity 1, the article box ready for a code.
+    void openScanLine(int row);
+    enum class EditorWrite { AsTyped, Recalculated, QuantityEdited };
+    void writeArticleEditor(EditorWrite how);
+    RecalcOptions recalcOptions(bool reprice) const;
     void updateVatNote();
 
     Database* catalogDb_;
@@ -121,6 +133,8 @@ private:
     QString rememberedAmount_;
     QString rememberedArticle_;
     bool resolvingCode_ = false; // a message about a code is open
+    ScanSequence scans_;
+    int scanLine_ = -1; // the empty line the article editor opened for the next code
 
     QCheckBox* chkBTW_ = nullptr;
     QLabel* Label2_ = nullptr;
