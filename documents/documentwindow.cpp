@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -285,6 +287,40 @@ QList<QPushButton*> DocumentWindow::createButtons()
         buttons << b;
     }
     return buttons;
+}
+
+void DocumentWindow::layOutWindow(QWidget* body, QWidget* note)
+{
+    auto* buttons = new QHBoxLayout;
+    if (note)
+        buttons->addWidget(note, 1);
+    else
+        buttons->addStretch(1);
+    Command1_ = createButtons();
+    for (QPushButton* b : Command1_)
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(createDocumentMenu());
+    layout->addWidget(frame_);
+    layout->addWidget(body, 1);
+    layout->addLayout(buttons);
+}
+
+QList<QAction*> DocumentWindow::createListMenu()
+{
+    mnuTabel_ = new QMenu(this);
+    mnuTabel_->setObjectName(QStringLiteral("mnuTabel"));
+    QList<QAction*> entries;
+    const char* captions[] = {"&Alles selecteren", "&Opheffen selecties", "-", "&Kopiëren selectie", "&Plakken",
+                              "&Wissen selectie"};
+    for (int i = 0; i < 6; ++i) {
+        QAction* a = QByteArray(captions[i]) == "-" ? mnuTabel_->addSeparator()
+                                                    : mnuTabel_->addAction(QString::fromUtf8(captions[i]));
+        a->setObjectName(QStringLiteral("mnuT%1").arg(i + 1));
+        connect(a, &QAction::triggered, this, [this, i] { mnuT_Click(i + 1); });
+        entries << a;
+    }
+    return entries;
 }
 
 QGroupBox* DocumentWindow::createHeaderFrame(const QString& caption, int maxLength)

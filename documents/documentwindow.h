@@ -56,6 +56,9 @@ public:
     void Action_Change(const QString& caption);
     // The buttons: 0 "&Sluiten", 1 "Af&drukken", 2 "&Annuleren".
     void Command1_Click(int index);
+    // The lines' right-button menu: 1 "&Alles selecteren", 2 "&Opheffen selecties", 4
+    // "&Kopiëren selectie", 5 "&Plakken", 6 "&Wissen selectie".
+    virtual void mnuT_Click(int index) = 0;
 
     // The window's tag: its document code ("" before the first command).
     QString tag() const { return tag_; }
@@ -122,6 +125,14 @@ protected:
     QGroupBox* createHeaderFrame(const QString& caption, int maxLength);
     QLabel* fieldLabel(const char* caption, QWidget* buddy);
     QMenu* fileMenu() const { return fileMenu_; }
+    // The window's layout: the menu bar, the header frame, the lines (body) and the row of
+    // buttons, with note at its left (nullptr: room).
+    void layOutWindow(QWidget* body, QWidget* note);
+    // The lines' right-button menu ("mnuTabel") with the entries both windows share, as
+    // mnuT1..mnuT6 (3 a separator), each running mnuT_Click; the window adds its own.
+    QList<QAction*> createListMenu();
+    QMenu* mnuTabel_ = nullptr;
+    QList<QPushButton*> Command1_;
     // Adds a window's own entry to the "&Bestand" menu, after the PDF and e-mail entries.
     QAction* addFileMenuEntry(const char* name, const QString& caption, std::function<void()> run);
     // The PDF and e-mail entries of a list's right-button menu.

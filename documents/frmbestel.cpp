@@ -215,31 +215,8 @@ void FrmBestel::createControls()
 
     auto* note = new QLabel(QStringLiteral("(Alle vermelde prijzen zijn exclusief btw)"), this);
     note->setObjectName(QStringLiteral("Label4"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(note, 1);
-    Command1_ = createButtons();
-    for (QPushButton* b : Command1_)
-        buttons->addWidget(b);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setMenuBar(createDocumentMenu());
-    layout->addWidget(frame_);
-    layout->addWidget(Table_, 1);
-    layout->addLayout(buttons);
-
-    mnuTabel_ = new QMenu(this);
-    mnuTabel_->setObjectName(QStringLiteral("mnuTabel"));
-    const char* entries[] = {"&Alles selecteren", "&Opheffen selecties", "-", "&Kopiëren selectie", "&Plakken",
-                             "&Wissen selectie"};
-    for (int i = 0; i < 6; ++i) {
-        if (QByteArray(entries[i]) == "-") {
-            mnuTabel_->addSeparator()->setObjectName(QStringLiteral("mnuT%1").arg(i + 1));
-            continue;
-        }
-        QAction* a = mnuTabel_->addAction(QString::fromUtf8(entries[i]));
-        a->setObjectName(QStringLiteral("mnuT%1").arg(i + 1));
-        connect(a, &QAction::triggered, this, [this, i] { mnuT_Click(i + 1); });
-    }
+    layOutWindow(Table_, note);
+    createListMenu();
     addPdfEntries(mnuTabel_);
 
     // Every edit sets the changed flag (the header fields' own do so already); ticking Afhalen (goods collected) takes the

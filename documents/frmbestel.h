@@ -47,7 +47,7 @@ public:
 
     bool LoadOrder(const QString& path);
     bool SaveOrder(const QString& path);
-    void mnuT_Click(int index);
+    void mnuT_Click(int index) override;
     // Catalog rows dropped from one of the main window's article grids.
     void Table_DragDrop(ArticleGrid& source);
     // The Artikel cell of a grid row was closed with Enter (typed or scanned).
@@ -100,8 +100,6 @@ private:
     OrderLinesModel* model_ = nullptr;
     QPlainTextEdit* txtAdres_ = nullptr;
     QCheckBox* chkAfhalen_ = nullptr;
-    QList<QPushButton*> Command1_;
-    QMenu* mnuTabel_ = nullptr;
 };
 
 } // namespace vandrel

@@ -148,29 +148,11 @@ void FrmOfferte::createControls()
     txtPrijs_->setAlignment(Qt::AlignRight);
     txtEdit_->installEventFilter(this);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Command1_ = createButtons();
-    for (QPushButton* b : Command1_)
-        buttons->addWidget(b);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setMenuBar(createDocumentMenu());
-    layout->addWidget(frame_);
-    layout->addWidget(List1_, 1);
-    layout->addLayout(buttons);
-
-    mnuTabel_ = new QMenu(this);
-    mnuTabel_->setObjectName(QStringLiteral("mnuTabel"));
-    const char* tableEntries[] = {"&Alles selecteren", "&Opheffen selecties", "-", "&Kopiëren selectie",
-                                  "&Plakken", "&Wissen selectie", "-"};
-    for (int i = 0; i < 7; ++i) {
-        QAction* a = QByteArray(tableEntries[i]) == "-" ? mnuTabel_->addSeparator()
-                                                        : mnuTabel_->addAction(QString::fromUtf8(tableEntries[i]));
-        a->setObjectName(QStringLiteral("mnuT%1").arg(i + 1));
-        connect(a, &QAction::triggered, this, [this, i] { mnuT_Click(i + 1); });
-        mnuT_ << a;
-    }
+    layOutWindow(List1_, nullptr);
+    mnuT_ = createListMenu();
+    QAction* beforeEdit = mnuTabel_->addSeparator();
+    beforeEdit->setObjectName(QStringLiteral("mnuT7"));
+    mnuT_ << beforeEdit;
     const char* editEntries[] = {"&Nieuwe Pagina", "Ko&rtingspercentage", "&Sub-totaal", "&BTW-totaal",
                                  "&Totaal", "-", "Prijzen &herberekenen"};
     for (int i = 0; i < 7; ++i) {

@@ -52,7 +52,7 @@ public:
     QString GetLineField(int index, int field) const;
     void SetLineValue(const QString& amount, int index);
 
-    void mnuT_Click(int index);
+    void mnuT_Click(int index) override;
     void mnuEdit_Click(int index);
     void chkBTW_Click();
     void printQuotation();
@@ -144,8 +144,6 @@ private:
     QLineEdit* txtArtikel_ = nullptr;
     QLineEdit* txtPrijs_ = nullptr;
     QLineEdit* txtOms_ = nullptr;
-    QList<QPushButton*> Command1_;
-    QMenu* mnuTabel_ = nullptr;
     QList<QAction*> mnuT_;
     QList<QAction*> mnuEdit_;
 };

@@ -104,27 +104,6 @@ private:
 
 class DocumentPdfTest : public DocumentsFixture {
 protected:
-    void TearDown() override
-    {
-        QList<QPointer<FrmOfferte>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* q = qobject_cast<FrmOfferte*>(w))
-                windows << q;
-        }
-        qDeleteAll(windows); // a null guard deletes nothing
-        DocumentsFixture::TearDown();
-    }
-
-    FrmOfferte* newQuotation(int menuEntry = 1)
-    {
-        main->OMenu_Click(menuEntry);
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* q = qobject_cast<FrmOfferte*>(w); q && q->isVisible())
-                return q;
-        }
-        return nullptr;
-    }
-
     FrmBestel* orderWithLines()
     {
         FrmBestel* w = newOrder();

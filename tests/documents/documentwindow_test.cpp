@@ -32,21 +32,10 @@
 
 using namespace vandrel;
 using vandrel::test::DocumentsFixture;
+using vandrel::test::readFile;
+using vandrel::test::writeFile;
 
 namespace {
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QString run(const QString& program, const QStringList& args)
 {
@@ -81,41 +70,14 @@ void answerOptions(bool ok, const std::function<void(frmOffParam*)>& set = {})
 
 } // namespace
 
-class DocumentWindowTest : public DocumentsFixture {
-protected:
-    void TearDown() override
-    {
-        QList<QPointer<FrmOfferte>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* q = qobject_cast<FrmOfferte*>(w))
-                windows << q;
-        }
-        qDeleteAll(windows);
-        DocumentsFixture::TearDown();
-    }
-
-    FrmOfferte* newQuotation(int menuEntry = 1)
-    {
-        QList<FrmOfferte*> before;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* q = qobject_cast<FrmOfferte*>(w))
-                before << q;
-        }
-        main->OMenu_Click(menuEntry);
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* q = qobject_cast<FrmOfferte*>(w); q && q->isVisible() && !before.contains(q))
-                return q;
-        }
-        return nullptr;
-    }
-};
+using DocumentWindowTest = DocumentsFixture;
 
 // The save dialog: the extension goes on before the question about an existing file, a
 // wildcard name is refused, and No asks for another name.
 TEST_F(DocumentWindowTest, SaveDialogAsksAboutTheFileWithItsExtension)
 {
     const QString existing = dir.file("badkamer.vdo");
-    writeBytes(existing, "oud");
+    writeFile(existing, "oud");
     struct Case {
         const char* name;
         QList<std::optional<QString>> answers;
@@ -152,7 +114,7 @@ TEST_F(DocumentWindowTest, SaveDialogAsksAboutTheFileWithItsExtension)
         }
         EXPECT_EQ(ui.pendingAnswers(), 0);
     }
-    EXPECT_EQ(bytesOf(existing), "oud");
+    EXPECT_EQ(readFile(existing), "oud");
 }
 
 // Through the windows: neither an order nor a quotation replaces a file unasked, and a
@@ -161,14 +123,14 @@ TEST_F(DocumentWindowTest, WindowsNeverReplaceAFileUnasked)
 {
     start();
     const QString order = dir.file("Bestelling.vdb");
-    writeBytes(order, "oude bestelling");
+    writeFile(order, "oude bestelling");
     FrmBestel* w = newOrder();
     ASSERT_NE(w, nullptr);
     ui.expectFile(dir.file("Bestelling"));
     ui.expectMessage(MsgAnswer::No);
     ui.expectFile(std::nullopt);
     DocumentAction::send(w, "SAVEAS");
-    EXPECT_EQ(bytesOf(order), "oude bestelling");
+    EXPECT_EQ(readFile(order), "oude bestelling");
     EXPECT_EQ(w->windowTitle(), "Bestelling [Nieuw]");
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_EQ(ui.messages()[0].text, QDir::toNativeSeparators(order) + " bestaat al.\nWilt u het vervangen?");
@@ -185,7 +147,7 @@ TEST_F(DocumentWindowTest, WindowsNeverReplaceAFileUnasked)
     EXPECT_FALSE(QFileInfo::exists(dir.file("*.vdo")));
     EXPECT_EQ(ui.fileRequests()[0].fileName, "*.vdo");
     EXPECT_EQ(ui.messages().size(), 2);
-    EXPECT_TRUE(bytesOf(order).startsWith("offerte van ")); // replaced, as answered
+    EXPECT_TRUE(readFile(order).startsWith("offerte van ")); // replaced, as answered
     EXPECT_EQ(q->documentPath(), order);
 }
 
@@ -198,7 +160,7 @@ TEST_F(DocumentWindowTest, TwoQuotationsFromOneTemplateAreOpenAtOnceBothDatedTod
     setDocumentClock([today] { return today; });
     const QString file = QDir(templatesFolder()).filePath("badkamer.vdo");
     QuotationFileContent stored{"Badkamer Jansen", "01-03-2025", {"2\t1000001\t100,00\tWastafel", "Montage"}};
-    writeBytes(file, quotationfile::encode(stored));
+    writeFile(file, quotationfile::encode(stored));
 
     QList<FrmOfferte*> windows;
     for (int i = 0; i < 2; ++i) {
@@ -223,7 +185,7 @@ TEST_F(DocumentWindowTest, TwoQuotationsFromOneTemplateAreOpenAtOnceBothDatedTod
     int error = 0;
     EXPECT_TRUE(held.open(file, content, error)) << error;
     held.release();
-    EXPECT_EQ(bytesOf(file), quotationfile::encode(stored));
+    EXPECT_EQ(readFile(file), quotationfile::encode(stored));
 }
 
 TEST_F(DocumentWindowTest, AnUnreadableTemplateIsToldAndGivesAnEmptyNewQuotation)
