@@ -79,6 +79,11 @@ QString HostLink::overflowText()
                           "(meer dan 1 MB). De verbinding is verbroken.");
 }
 
+QString HostLink::notTakingText()
+{
+    return QStringLiteral("SysteemMelding: Orbisnet neemt de verzonden gegevens niet af. De verbinding is verbroken.");
+}
+
 void HostLink::pullReceived()
 {
     Transport* from = nullptr;
@@ -368,20 +373,14 @@ void HostLink::SendOut(const QByteArray& text)
     setLamp(Transmit, LampYellow);
     if (mode_ == 3) {
         // The socket keeps sends in order: a send never waits for the one before it to
-        // leave. Only one that has stayed pending too long means the host stopped
-        // taking data: the same rule as the modem's stall.
-        if (sendPending_ && clock_.nowMs() - pendingSince_ > stallLimitMs) {
+        // leave. One that has stayed pending too long, or too much pending, means the host
+        // stopped taking data (the same rule as the modem's stall): a host that sends
+        // without reading our answers cannot pile them up here.
+        if ((sendPending_ && clock_.nowMs() - pendingSince_ > stallLimitMs)
+            || tcp_.bytesToWrite() + text.size() > sendLimit) {
             sendBusy_ = false;
             sendPending_ = false;
-            Disconnect();
-            setLamp(Transmit, LampOff);
-            return;
-        }
-        // A host that sends without reading our answers cannot pile them up here.
-        if (tcp_.bytesToWrite() + text.size() > sendLimit) {
-            sendBusy_ = false;
-            abandonLine(QStringLiteral("SysteemMelding: Orbisnet neemt de verzonden gegevens niet af. "
-                                       "De verbinding is verbroken."));
+            abandonLine(notTakingText());
             setLamp(Transmit, LampOff);
             return;
         }
@@ -401,8 +400,8 @@ void HostLink::SendOut(const QByteArray& text)
             if (!comm_.carrier())
                 break;
             if (clock_.nowMs() - charStart > stallLimitMs) {
-                Disconnect();
                 comm_.clearOutput();
+                abandonLine(notTakingText());
                 setLamp(Transmit, LampOff);
                 sendBusy_ = false;
                 return;

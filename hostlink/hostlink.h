@@ -124,6 +124,7 @@ private:
     void receive(const QByteArray& bytes);
     void pullReceived();
     static QString overflowText();
+    static QString notTakingText();
 
     LinkClock& clock_;
     CommSettings settings_;

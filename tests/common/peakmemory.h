@@ -10,7 +10,9 @@ namespace vandrel::test {
 class PeakMemory {
 public:
     PeakMemory();
-    // False where the kernel offers no resettable high-water mark (the test then skips).
+    // False where the figure says nothing: no resettable high-water mark in the kernel, or
+    // a build with AddressSanitizer, whose quarantine keeps freed memory resident. Tests
+    // then leave the memory check out and check the rest.
     bool available() const { return available_; }
     // Megabytes by which the peak since construction exceeds the size at construction.
     double growthMb() const;

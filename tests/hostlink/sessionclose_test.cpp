@@ -388,6 +388,8 @@ TEST(HostFlood, CompleteFramesKeepTheSessionsMemoryBounded)
         QStringLiteral("SysteemMelding: Orbisnet stuurt geen blokken meer. De download is afgebroken en de "
                        "verbinding verbroken."),
         QStringLiteral("Het ontvangen bestand is groter dan aangekondigd!"),
+        // A host this busy sending may also stop taking our acknowledgements.
+        QStringLiteral("SysteemMelding: Orbisnet neemt de verzonden gegevens niet af. De verbinding is verbroken."),
     };
     const struct {
         const char* fault;
