@@ -16,7 +16,6 @@
 #include "documents/documentdate.h"
 #include "documents/orderlinesmodel.h"
 #include "documents/orderlinestore.h"
-#include "documents/documentpdf.h"
 #include "documents/orderprint.h"
 #include "printing/printdevice.h"
 #include "printing/qtprintdevice.h"
@@ -31,11 +30,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace vandrel {
@@ -81,6 +82,16 @@ protected:
         e->accept(); // ends the source's drag
         window_->Table_DragDrop(*source);
     }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (isContextMenuKey(e)) {
+            const QRect cell = visualRect(currentIndex());
+            menu_(viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint(0, 0)));
+            e->accept();
+            return;
+        }
+        QTableView::keyPressEvent(e);
+    }
     void mousePressEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::RightButton) {
@@ -98,6 +109,14 @@ protected:
         }
         QTableView::mouseReleaseEvent(e);
     }
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        const bool articleEntered =
+            hint == QAbstractItemDelegate::SubmitModelCache && currentIndex().column() == int(OrderColumn::Artikel);
+        QTableView::closeEditor(editor, hint);
+        if (articleEntered)
+            window_->articleCellEntered();
+    }
 
 private:
     FrmBestel* window_;
@@ -106,11 +125,19 @@ private:
 
 } // namespace
 
-FrmBestel::FrmBestel(DocumentDatabases databases, QWidget* parent) : QWidget(parent, Qt::Window), db_(databases)
+const DocumentWindowKind orderKind{windowName,
+                              QStringLiteral("Bestelling"),
+                              QStringLiteral("vdb"),
+                              fileFilter,
+                              QStringLiteral("Open bestelling"),
+                              QStringLiteral("Opslaan bestelling"),
+                              QStringLiteral("Opslaan bestelling"),
+                              QStringLiteral("Deze bestelling is gewijzigd. Wilt u de wijzigingen opslaan?"),
+                              QStringLiteral("Weet u zeker dat u deze bestelling wilt verwijderen?")};
+
+FrmBestel::FrmBestel(DocumentDatabases databases, QWidget* parent)
+    : DocumentWindow(orderKind, databases.orders, parent), db_(databases)
 {
-    setObjectName(windowName);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Bestelling"));
     catalog_ = std::make_unique<CatalogCursor>(db_.catalog);
     createControls();
     resize(760, 560);
@@ -137,15 +164,8 @@ FrmBestel* FrmBestel::open(DocumentDatabases databases, const QString& command)
 
 void FrmBestel::createControls()
 {
-    Action_ = new DocumentAction(this);
-    connect(Action_, &DocumentAction::captionChanged, this, &FrmBestel::Action_Change);
-
-    frame_ = new QGroupBox(QStringLiteral("Bestelgegevens"), this);
-    frame_->setObjectName(QStringLiteral("Frame1"));
-    txtReferentie_ = new QLineEdit(frame_);
-    txtReferentie_->setObjectName(QStringLiteral("txtReferentie"));
-    txtLeverdatum_ = new QLineEdit(frame_);
-    txtLeverdatum_->setObjectName(QStringLiteral("txtLeverdatum"));
+    // No more than the file gives back on reading.
+    createHeaderFrame(QStringLiteral("Bestelgegevens"), orderLineLength);
     txtAdres_ = new QPlainTextEdit(frame_);
     txtAdres_->setObjectName(QStringLiteral("txtAdres"));
     txtAdres_->setTabChangesFocus(true);
@@ -155,11 +175,7 @@ void FrmBestel::createControls()
     txtAdres_->setFixedHeight(lineHeight * 2 + 8);
 
     auto* fields = new QGridLayout(frame_);
-    const auto label = [&](const char* text, QWidget* buddy) {
-        auto* l = new QLabel(QString::fromUtf8(text), frame_);
-        l->setBuddy(buddy);
-        return l;
-    };
+    const auto label = [this](const char* text, QWidget* buddy) { return fieldLabel(text, buddy); };
     fields->addWidget(label("Ref:", txtReferentie_), 0, 0);
     fields->addWidget(txtReferentie_, 0, 1);
     fields->addWidget(label("Lev.dat:", txtLeverdatum_), 0, 2);
@@ -188,6 +204,7 @@ void FrmBestel::createControls()
     Table_->setColumnWidth(4, 80);
     Table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     connect(model_, &OrderLinesModel::lineEdited, this, &FrmBestel::lineEdited);
+    connect(model_, &OrderLinesModel::articleCodeEntered, this, [this] { codePending_ = true; });
     connect(model_, &OrderLinesModel::articleCodeEntered, this, &FrmBestel::articleCodeEntered, Qt::QueuedConnection);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         Table_->setColumnHidden(OrderLinesModel::RegelNummerColumn, true);
@@ -198,49 +215,16 @@ void FrmBestel::createControls()
 
     auto* note = new QLabel(QStringLiteral("(Alle vermelde prijzen zijn exclusief btw)"), this);
     note->setObjectName(QStringLiteral("Label4"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(note, 1);
-    const char* captions[] = {"&Sluiten", "Af&drukken", "&Annuleren"};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(captions[i]), this);
-        b->setObjectName(QStringLiteral("Command1%1").arg(i));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
-        Command1_ << b;
-        buttons->addWidget(b);
-    }
+    layOutWindow(Table_, note);
+    createListMenu();
+    addPdfEntries(mnuTabel_);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(frame_);
-    layout->addWidget(Table_, 1);
-    layout->addLayout(buttons);
-
-    mnuTabel_ = new QMenu(this);
-    mnuTabel_->setObjectName(QStringLiteral("mnuTabel"));
-    const char* entries[] = {"&Alles selecteren", "&Opheffen selecties", "-", "&Kopiëren selectie", "&Plakken",
-                             "&Wissen selectie"};
-    for (int i = 0; i < 6; ++i) {
-        if (QByteArray(entries[i]) == "-") {
-            mnuTabel_->addSeparator()->setObjectName(QStringLiteral("mnuT%1").arg(i + 1));
-            continue;
-        }
-        QAction* a = mnuTabel_->addAction(QString::fromUtf8(entries[i]));
-        a->setObjectName(QStringLiteral("mnuT%1").arg(i + 1));
-        connect(a, &QAction::triggered, this, [this, i] { mnuT_Click(i + 1); });
-    }
-    mnuTabel_->addSeparator();
-    QAction* pdf = mnuTabel_->addAction(QStringLiteral("Opslaan als &PDF..."));
-    pdf->setObjectName(QStringLiteral("mnuPdf"));
-    connect(pdf, &QAction::triggered, this, &FrmBestel::savePdf);
-    QAction* mail = mnuTabel_->addAction(QStringLiteral("&E-mailen..."));
-    mail->setObjectName(QStringLiteral("mnuMail"));
-    connect(mail, &QAction::triggered, this, &FrmBestel::mailPdf);
-
-    // Every edit sets the changed flag; ticking Afhalen (goods collected) takes the
+    // Every edit sets the changed flag (the header fields' own do so already); ticking Afhalen (goods collected) takes the
     // delivery address out of use.
-    connect(txtReferentie_, &QLineEdit::textChanged, this, [this] { setChanged(); });
-    connect(txtLeverdatum_, &QLineEdit::textChanged, this, [this] { setChanged(); });
-    connect(txtAdres_, &QPlainTextEdit::textChanged, this, [this] { setChanged(); });
+    connect(txtAdres_, &QPlainTextEdit::textChanged, this, [this] {
+        keepAddressWithinLineLength();
+        setChanged();
+    });
     connect(chkAfhalen_, &QCheckBox::clicked, this, [this] {
         setChanged();
         txtAdres_->setEnabled(!chkAfhalen_->isChecked());
@@ -250,46 +234,8 @@ void FrmBestel::createControls()
 }
 
 // ---------------------------------------------------------------------------------------
-// The command channel
+// The order's own part of the life cycle
 // ---------------------------------------------------------------------------------------
-
-void FrmBestel::Action_Change(const QString& caption)
-{
-    // While the printout runs (it lets window events run) the lines it prints stay as
-    // they are: no command, the close box included, is carried out meanwhile.
-    if (printing_)
-        return;
-    switch (parseDocumentCommand(caption)) {
-    case DocumentCommand::None: return;
-    case DocumentCommand::New: cmdNew(); break;
-    case DocumentCommand::Open: cmdOpen(true); break;
-    case DocumentCommand::FastOpen: cmdOpen(false); break;
-    case DocumentCommand::Save: cmdSave(); break;
-    case DocumentCommand::SaveAs: cmdSaveAs(); break;
-    case DocumentCommand::Close: cmdClose(); break;
-    case DocumentCommand::Delete: cmdDelete(); break;
-    case DocumentCommand::FromTemplate: // quotations only
-    case DocumentCommand::Invalid:
-        msgBox(invalidCommandText(caption, windowName), MsgIcon::Critical);
-        break;
-    }
-}
-
-bool FrmBestel::drawOrderCode()
-{
-    const std::optional<int> code = drawDocumentCode(db_.orders);
-    if (!code) {
-        // Without the orders database no order can be kept. Only this window goes:
-        // ending the whole program here would drop the other windows' unsaved work.
-        reportOrdersDatabaseMissing();
-        unloading_ = true;
-        hide();
-        deleteLater();
-        return false;
-    }
-    tag_ = QString::number(*code);
-    return true;
-}
 
 void FrmBestel::bindData2()
 {
@@ -305,164 +251,37 @@ void FrmBestel::unbindData2(bool deleteRows)
     store_.reset();
 }
 
-void FrmBestel::showAt150()
+void FrmBestel::fillNewDocument()
 {
-    move(twipsToPixelsX(150), twipsToPixelsY(150));
-    show();
-}
-
-void FrmBestel::setCaptionForPath(const QString& path)
-{
-    setWindowTitle(QStringLiteral("Bestelling [") + path + QStringLiteral("]"));
-}
-
-void FrmBestel::cmdNew()
-{
-    if (!drawOrderCode())
-        return;
-    filling_ = true;
-    bindData2();
     const QDate today = documentToday();
     txtReferentie_->setText(newOrderReference(today));
     txtLeverdatum_->setText(documentDateText(proposedDeliveryDate(today)));
     chkAfhalen_->setChecked(false);
     txtAdres_->setEnabled(true);
-    filling_ = false;
-    setWindowTitle(QStringLiteral("Bestelling [Nieuw]"));
-    showAt150();
-    changed_ = false;
 }
 
-void FrmBestel::cmdOpen(bool withDialog)
+void FrmBestel::loadFailed()
 {
-    QString path = dialogFileName_;
-    if (withDialog) {
-        FileDialogRequest request;
-        request.title = QStringLiteral("Open bestelling");
-        request.filter = fileFilter;
-        request.fileName = QStringLiteral("*.vdb");
-        const std::optional<QString> chosen = Ui::instance().openFileName(request);
-        if (!chosen) {
-            // The window was made for this command only.
-            unloading_ = true;
-            hide();
-            deleteLater();
-            return;
-        }
-        path = *chosen;
-        dialogFileName_ = path;
-    }
-    if (!drawOrderCode())
-        return;
-    bindData2();
-    const bool loaded = LoadOrder(path);
-    if (!loaded) {
-        unbindData2(true);
-        bindData2();
-    }
-    showAt150();
-    activateWindow();
-    if (loaded) {
-        documentPath_ = path;
-        setCaptionForPath(path);
-    } else {
-        // A file that could not be read is not this window's document: a later save
-        // must not overwrite it without the user choosing it again.
-        documentPath_.clear();
-        dialogFileName_ = QStringLiteral("*.vdb");
-        setWindowTitle(QStringLiteral("Bestelling [Nieuw]"));
-    }
-    changed_ = false;
-}
-
-void FrmBestel::cmdSave()
-{
-    activateWindow();
-    if (documentPath_.isEmpty()) {
-        DocumentAction::send(this, QStringLiteral("SAVEAS"));
-        return;
-    }
-    SaveOrder(documentPath_);
-}
-
-std::optional<QString> FrmBestel::askSaveFileName()
-{
-    FileDialogRequest request;
-    request.title = QStringLiteral("Opslaan bestelling");
-    request.filter = fileFilter;
-    request.fileName = documentPath_.isEmpty() ? QStringLiteral("*.vdb") : documentPath_;
-    std::optional<QString> chosen = Ui::instance().saveFileName(request);
-    if (chosen && QFileInfo(*chosen).suffix().isEmpty())
-        *chosen += QStringLiteral(".vdb"); // the dialog's default extension
-    return chosen;
-}
-
-void FrmBestel::cmdSaveAs()
-{
-    activateWindow();
-    const std::optional<QString> chosen = askSaveFileName();
-    if (!chosen)
-        return;
-    if (SaveOrder(*chosen)) {
-        documentPath_ = *chosen;
-        dialogFileName_ = *chosen;
-        setCaptionForPath(*chosen);
-    }
-}
-
-void FrmBestel::cmdClose()
-{
-    if (changed_) {
-        activateWindow();
-        const MsgAnswer answer =
-            msgBox(QStringLiteral("Deze bestelling is gewijzigd. Wilt u de wijzigingen opslaan?"), MsgIcon::Question,
-                   MsgButtons::YesNoCancel, windowTitle());
-        if (answer == MsgAnswer::Cancel)
-            return;
-        if (answer == MsgAnswer::Yes) {
-            const std::optional<QString> chosen = askSaveFileName();
-            if (!chosen || !SaveOrder(*chosen))
-                return;
-        }
-        changed_ = false;
-    }
-    unload();
-}
-
-void FrmBestel::cmdDelete()
-{
-    activateWindow();
-    if (msgBox(QStringLiteral("Weet u zeker dat u deze bestelling wilt verwijderen?"), MsgIcon::Question,
-               MsgButtons::YesNo, windowTitle()) != MsgAnswer::Yes)
-        return;
-    file_.release();
-    if (!documentPath_.isEmpty())
-        quickpak::KillFile(documentPath_);
-    unload();
-}
-
-void FrmBestel::unload()
-{
-    unloading_ = true;
+    // The window shows an empty order.
     unbindData2(true);
-    file_.release();
-    hide();
-    // Deleted here rather than by close(): when the close box started this, Qt is still
-    // handling that close and would take a second one for the same, keeping the window
-    // (and its backing store) for the rest of the run.
-    deleteLater();
+    bindData2();
 }
 
-void FrmBestel::closeEvent(QCloseEvent* event)
+
+void FrmBestel::keepAddressWithinLineLength()
 {
-    if (unloading_) {
-        event->accept();
+    const QString text = txtAdres_->toPlainText();
+    const QString within = addressWithinLineLength(text);
+    if (within == text)
         return;
-    }
-    // All closing goes through "CLOSE", which asks to save first. Sent through the empty
-    // text, so a close box clicked after a cancelled question asks again.
-    event->ignore();
-    DocumentAction::send(this, QStringLiteral("CLOSE"));
+    // A longer line goes on as a line of its own; the cursor stays behind what was typed.
+    QTextCursor cursor = txtAdres_->textCursor();
+    const int position = int(addressWithinLineLength(text.first(cursor.position())).size());
+    const QSignalBlocker quiet(txtAdres_);
+    txtAdres_->setPlainText(within);
+    cursor = txtAdres_->textCursor();
+    cursor.setPosition(std::min(position, int(within.size())));
+    txtAdres_->setTextCursor(cursor);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -528,20 +347,7 @@ bool FrmBestel::SaveOrder(const QString& path)
 // Buttons, printing
 // ---------------------------------------------------------------------------------------
 
-void FrmBestel::Command1_Click(int index)
-{
-    switch (index) {
-    case 0: DocumentAction::send(this, QStringLiteral("CLOSE")); break;
-    case 1: printOrder(); break;
-    case 2:
-        changed_ = false;
-        DocumentAction::send(this, QStringLiteral("CLOSE"));
-        break;
-    default: break;
-    }
-}
-
-void FrmBestel::printOrder()
+void FrmBestel::printDocument()
 {
     if (printing_)
         return;
@@ -557,34 +363,18 @@ void FrmBestel::printOrder()
     pumpEvents();
     PrintDevice& device = currentPrintDevice();
     if (&device == &systemPrinter())
-        systemPrinter().setJobName(QStringLiteral("Vandrel bestelling"));
+        systemPrinter().setJobName(documentTitle());
     PercFormMeter meter;
     meter.open(QStringLiteral("Vandrel bestelling"), QStringLiteral("Bestelling afdrukken..."));
     vandrel::printOrder(device, content(), [this](qint32 n) { return catalog_->find(n); }, &meter);
     meter.close();
 }
 
-std::function<void(PrintDevice&)> FrmBestel::printoutToDevice()
+std::optional<std::function<void(PrintDevice&)>> FrmBestel::pdfPrintout()
 {
     return [this](PrintDevice& device) {
         vandrel::printOrder(device, content(), [this](qint32 n) { return catalog_->find(n); });
     };
-}
-
-void FrmBestel::savePdf()
-{
-    if (printing_)
-        return;
-    savePdfAs(defaultPdfPath(documentPath_, QStringLiteral("Bestelling")), QStringLiteral("Vandrel bestelling"),
-              printoutToDevice());
-}
-
-void FrmBestel::mailPdf()
-{
-    if (printing_)
-        return;
-    mailDocumentPdf(QStringLiteral("Bestelling ") + txtReferentie_->text().trimmed(),
-                    QStringLiteral("Vandrel bestelling"), printoutToDevice());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -596,6 +386,21 @@ void FrmBestel::lineEdited(int gridRow, OrderColumn column, const OrderFileLine&
     if (!store_)
         return;
     OrderFileLine line = edited;
+    if (column == OrderColumn::Artikel && !model_->row(gridRow)) {
+        // The article of the line entered last, entered again in the new line: one more
+        // of it, as a scanner user expects, not a second line.
+        const auto articleOfLine = [this](qint64 id) -> std::optional<qint32> {
+            const int r = gridRowOfLine(id);
+            return r >= 0 ? std::optional<qint32>(model_->row(r)->line.articleNumber) : std::nullopt;
+        };
+        if (const auto id = scans_.repeatedLine(line.articleNumber, articleOfLine)) {
+            const int r = gridRowOfLine(*id);
+            OrderFileLine more = model_->row(r)->line;
+            more.quantity = std::max(more.quantity, 0) + 1;
+            lineEdited(r, OrderColumn::Aantal, more);
+            return;
+        }
+    }
     completeTypedLine(line, column, [this](qint32 n) { return catalog_->find(n); });
     const OrderLineStore::Row* existing = model_->row(gridRow);
     if (existing) {
@@ -609,7 +414,35 @@ void FrmBestel::lineEdited(int gridRow, OrderColumn column, const OrderFileLine&
         if (!rows.isEmpty())
             model_->replaceRow(gridRow, rows.last());
     }
+    if (column == OrderColumn::Artikel) {
+        if (const OrderLineStore::Row* r = model_->row(gridRow))
+            scans_.entered(r->id, r->line.articleNumber);
+    }
     changed_ = true;
+}
+
+int FrmBestel::gridRowOfLine(qint64 id) const
+{
+    for (int r = 0; r < model_->lineCount(); ++r) {
+        if (model_->row(r)->id == id)
+            return r;
+    }
+    return -1;
+}
+
+void FrmBestel::articleCellEntered()
+{
+    // A code waits for its article (a choice or message may come first): the cursor
+    // moves on once it is resolved.
+    if (codePending_)
+        codeEndedWithEnter_ = true;
+    else
+        readyForNextArticle();
+}
+
+void FrmBestel::readyForNextArticle()
+{
+    Table_->setCurrentIndex(model_->index(model_->lineCount(), int(OrderColumn::Artikel)));
 }
 
 void FrmBestel::articleCodeEntered(int gridRow, const QString& code)
@@ -617,8 +450,13 @@ void FrmBestel::articleCodeEntered(int gridRow, const QString& code)
     // A scanned EAN code: its article's own number goes into the cell; refused, the
     // line stays as it was.
     const std::optional<QString> number = EanLookup(db_.catalog).articleEntry(code);
-    if (number)
-        model_->setArticleFromCode(gridRow, number->toInt());
+    const bool moveOn = codeEndedWithEnter_;
+    codePending_ = codeEndedWithEnter_ = false;
+    if (!number)
+        return; // refused: the cursor stays where the next code goes
+    model_->setArticleFromCode(gridRow, number->toInt());
+    if (moveOn)
+        readyForNextArticle();
 }
 
 void FrmBestel::addLines(const QList<OrderFileLine>& lines)
@@ -736,24 +574,17 @@ void FrmBestel::mnuT_Click(int index)
 // Focus tracking
 // ---------------------------------------------------------------------------------------
 
-void FrmBestel::markLastOrderWindow(bool alsoDocument)
+void FrmBestel::markLastWindow(bool alsoDocument)
 {
     shared().LastOrderWindow = this;
     if (alsoDocument)
         shared().LastDocumentWindow = this;
 }
 
-void FrmBestel::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && !unloading_)
-        markLastOrderWindow(true);
-    QWidget::changeEvent(event);
-}
-
 bool FrmBestel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && !unloading_)
-        markLastOrderWindow(false);
+        markLastWindow(false);
     return QWidget::eventFilter(watched, event);
 }
 

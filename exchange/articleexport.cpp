@@ -192,6 +192,11 @@ public:
             minus_ = char(minus[0].unicode());
             point_ = char(point[0].unicode());
         }
+        // The "Standard" cells carry the thousands separator: written directly only when
+        // it is one plain byte as well.
+        const QString group = numbers.groupSeparator();
+        if (direct_ && group.size() == 1 && group[0].unicode() < 0x80 && !group[0].isDigit() && group != point)
+            group_ = char(group[0].unicode());
     }
 
     void append(QByteArray& out, const Recordset& rows, int column, int type) const
@@ -298,7 +303,7 @@ private:
             text = QByteArrayView(digits, end - digits);
             return true;
         }
-        if (format == QLatin1String("Standard") && direct_) {
+        if (format == QLatin1String("Standard") && direct_ && group_) {
             double d = 0;
             if (v.kind == Kind::Whole && type != Field::YesNo)
                 d = roundedIfMoney(double(v.whole), type);
@@ -308,7 +313,7 @@ private:
                 return false;
             if (!std::isfinite(d) || !(std::abs(d) < 1e14))
                 return false;
-            text = QByteArrayView(digits, Currency::shownFromDouble(d, 2).formatTo(digits, 2, point_));
+            text = QByteArrayView(digits, Currency::shownFromDouble(d, 2).formatTo(digits, 2, point_, group_));
             return true;
         }
         return false;
@@ -391,6 +396,7 @@ private:
     bool direct_ = false;
     char minus_ = '-';
     char point_ = ',';
+    char group_ = 0; // the thousands separator of "Standard" cells; 0: through the text form
 };
 
 } // namespace
@@ -458,8 +464,8 @@ bool ArticleExport::run(Kind kind, const ExportSource& source)
                                            : QStringLiteral("Exporteren huidig overzicht");
     request.filter = exportFilter;
     request.fileName = QStringLiteral("Vandrel.txt");
-    const std::optional<QString> chosen = Ui::instance().saveFileName(request);
-    if (!chosen || chosen->trimmed().isEmpty())
+    const std::optional<QString> chosen = askSaveFileName(request, QStringLiteral("txt"));
+    if (!chosen)
         return false;
 
     soundsave::StreamedFile file(QDir::fromNativeSeparators(*chosen));

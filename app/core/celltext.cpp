@@ -20,16 +20,14 @@ QString cellText(const QVariant& value, const QString& numberFormat, const QLoca
     } else if (numberFormat == QLatin1String("Standard")) {
         bool ok = false;
         const double d = value.toDouble(&ok);
-        // Prices are amounts: shown as every amount is (halves away from zero), rounded
-        // once from the value (a price with VAT is not first cut to four decimals); a
-        // number beyond any price keeps the plain two-decimal form.
+        // Prices are amounts, rounded as every amount is (halves away from zero) and once
+        // from the value (a price with VAT is not first cut to four decimals), with the
+        // thousands separator of the format; a number beyond any price is shown by the
+        // locale with the same two decimals and grouping.
         if (ok && std::isfinite(d) && std::abs(d) < 1e14)
-            return Currency::shownFromDouble(d, 2).toString(locale);
-        if (ok) {
-            QLocale plain(locale);
-            plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
-            return plain.toString(d, 'f', 2);
-        }
+            return Currency::shownFromDouble(d, 2).toStandardString(locale);
+        if (ok)
+            return locale.toString(d, 'f', 2);
     }
     if (value.typeId() == QMetaType::Double)
         return locale.toString(value.toDouble(), 'g', 15);

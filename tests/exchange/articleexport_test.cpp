@@ -161,6 +161,30 @@ TEST_F(ArticleExportTest, StandardExportOfGroupOrderedByDescriptionMatchesAnInde
     EXPECT_TRUE(written.contains("1000003|10200|7|LEV-1000003||Kogelkraan \xBE inch|1|21,1234|"));
 }
 
+TEST_F(ArticleExportTest, PriceColumnsOfTheOverviewCarryTheThousandsSeparatorTheStandardExportDoesNot)
+{
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Products (ArtikelNr, ProduktGroep, Beschrijving, BrutoPrijs, "
+                                           "NettoPrijs) VALUES (5000001, '50000', 'Ketel', 4157.1, 1234567.891)")));
+    const QString grid = QStringLiteral("SELECT ArtikelNr, BrutoPrijs AS [Bruto excl], NettoPrijs AS [Netto excl] "
+                                        "FROM Products WHERE ProduktGroep = '50000'");
+    ExportSource s = source(grid);
+    s.columns = {{QStringLiteral("ArtikelNr"), -1, 7, QStringLiteral("0000000"), false},
+                 {QStringLiteral("Bruto excl"), -1, 10, QStringLiteral("Standard"), true},
+                 {QStringLiteral("Netto excl"), -1, 13, QStringLiteral("Standard"), true}};
+    ui.expectFile(exportFile());
+    ui.expectMessage(MsgAnswer::Ok);
+    ASSERT_TRUE(ArticleExport(window).runOverview(s));
+    // The overview writes the cells as the grid shows them ("Standard")...
+    EXPECT_TRUE(readExport().contains("\r\n5000001|  4.157,10| 1.234.567,89|\r\n")) << readExport().toStdString();
+    // ... the standard export the database's text of the fields.
+    ui.expectFile(exportFile());
+    ui.expectMessage(MsgAnswer::Yes); // replace the overview just written
+    ui.expectMessage(MsgAnswer::Ok);
+    ASSERT_TRUE(ArticleExport(window).runStandard(s));
+    EXPECT_TRUE(readExport().contains("|4157,1|")) << readExport().toStdString();
+    EXPECT_FALSE(readExport().contains("4.157")) << readExport().toStdString();
+}
+
 TEST_F(ArticleExportTest, StandardQueryFollowsTheShownSelection)
 {
     struct Case {
@@ -220,14 +244,15 @@ TEST_F(ArticleExportTest, CancelAndEmptyListWriteNothing)
     // old file stays as it was.
     ui.clearRecorded();
     ui.expectFile(exportFile());
+    ui.expectMessage(MsgAnswer::Yes); // replace the old export
     ui.expectMessage(MsgAnswer::Ok);
     ExportSource broken = source(QStringLiteral("SELECT ArtikelNr FROM Products"));
     broken.recordSource = QStringLiteral("SELECT '1' AS Aantal, ArtikelNr FROM Products WHERE Products.ArtikelNr = 1000001 "
                                          "UNION SELECT Aantal, Products.ArtikelNr FROM Products, Additionals WHERE "
                                          "(Additionals.ArtikelNr = 1000001)");
     EXPECT_FALSE(exporter.runStandard(broken));
-    ASSERT_EQ(ui.messages().size(), 1);
-    EXPECT_TRUE(ui.messageTexts().at(0).startsWith(QStringLiteral("De geselecteerde artikelen kunnen niet")));
+    ASSERT_EQ(ui.messages().size(), 2);
+    EXPECT_TRUE(ui.messageTexts().at(1).startsWith(QStringLiteral("De geselecteerde artikelen kunnen niet")));
     EXPECT_EQ(readExport(), QByteArray("old contents"));
     EXPECT_EQ(window.enabled.size() % 2, 0); // every disable was given back
 }
@@ -286,13 +311,14 @@ TEST_F(ArticleExportTest, FullDiskKeepsTheOldExportAndSaysSo)
         const soundsave::ScopedDiskFull disk(20000);
         ui.clearRecorded();
         ui.expectFile(exportFile());
+        ui.expectMessage(MsgAnswer::Yes); // replace the old export
         ui.expectMessage(MsgAnswer::Ok);
         ArticleExport exporter(window);
         ExportSource s = source(QStringLiteral("SELECT ArtikelNr, Beschrijving FROM Products ORDER BY ArtikelNr"));
         s.columns = {{QStringLiteral("ArtikelNr"), 0, 9, QString(), false}};
         EXPECT_FALSE(standard ? exporter.runStandard(s) : exporter.runOverview(s));
         // The full disk's message, not "gereed"; the old file as it was, no temporary left.
-        EXPECT_EQ(ui.messageTexts(), QStringList{QStringLiteral("Er is een DOS-fout opgetreden: 61")}) << standard;
+        EXPECT_EQ(ui.messageTexts().mid(1), QStringList{QStringLiteral("Er is een DOS-fout opgetreden: 61")}) << standard;
         EXPECT_EQ(ui.messages().last().title, QStringLiteral("Exporteren"));
         EXPECT_EQ(readExport(), QByteArray("old contents"));
         EXPECT_EQ(exportFilesIn(dir.path()), before);
@@ -388,6 +414,7 @@ TEST_F(ArticleExportTest, BothExportsWriteTheTextFormOfAwkwardValuesByteForByte)
         expected += "\r\n";
     }
     ui.expectFile(exportFile());
+    ui.expectMessage(MsgAnswer::Yes); // replace the export written above
     ui.expectMessage(MsgAnswer::Ok);
     ASSERT_TRUE(ArticleExport(window).runStandard(source(grid)));
     EXPECT_EQ(readExport().toStdString(), expected.toStdString());
@@ -422,17 +449,18 @@ struct EdgeRow {
     const char* standard;  // the field in the standard export (Windows-1252); null: not checked
     const char* expression; // the overview's column
     const char* format;
-    const char* cell;      // the overview's cell before it is padded to 20 characters
+    const char* cell;      // the overview's cell before it is padded to 25 characters (Dutch
+                           // grouping; the Swedish one is a no-break space)
 };
 
 const EdgeRow edgeRows[] = {
     {"a price with VAT is rounded once", "BrutoPrijs", "0.8445", "0,8445", "(BrutoPrijs * 1.19)", "Standard", "1,00"},
     {"1e15 keeps its form", "BrutoPrijs", "1e15", "1000000000000000", "BrutoPrijs", "Standard",
-     "1000000000000000,00"},
+     "1.000.000.000.000.000,00"},
     // The stored double of 99999999999999,99 is also that of ...,98 (its neighbours lie
     // 1/64 apart): the shortest text that reads back as it, no noise digits.
     {"a huge amount shows no digits beyond its value", "BrutoPrijs", "99999999999999.99", "99999999999999,98",
-     "BrutoPrijs", "Standard", "99999999999999,98"},
+     "BrutoPrijs", "Standard", "99.999.999.999.999,98"},
     {"a negative amount", "BrutoPrijs", "-3.25", "-3,25", "BrutoPrijs", "Standard", "-3,25"},
     {"a negative amount without format", "BrutoPrijs", "-3.25", "-3,25", "BrutoPrijs", "", "-3,25"},
     {"one character beyond the first plane is one ?", "Omschrijving", "'Kraan \U0001F600 rood'", "Kraan ? rood",
@@ -463,6 +491,7 @@ TEST_F(ArticleExportTest, EdgeValuesAreExactInBothExports)
                                                 "WHERE ProduktGroep = '40000' ORDER BY ArtikelNr")
                                      .arg(QLatin1String(row.expression));
             if (row.standard) {
+                QFile::remove(exportFile()); // no question about replacing it
                 ui.expectFile(exportFile());
                 ui.expectMessage(MsgAnswer::Ok);
                 ASSERT_TRUE(ArticleExport(window).runStandard(source(list)));
@@ -479,13 +508,17 @@ TEST_F(ArticleExportTest, EdgeValuesAreExactInBothExports)
             }
             ExportSource overview = source(list);
             const bool number = QByteArray(row.column).endsWith("Prijs");
-            overview.columns = {{QStringLiteral("Kolom"), 1, 20, QString::fromLatin1(row.format), number}};
+            overview.columns = {{QStringLiteral("Kolom"), 1, 25, QString::fromLatin1(row.format), number}};
+            QFile::remove(exportFile());
             ui.expectFile(exportFile());
             ui.expectMessage(MsgAnswer::Ok);
             ASSERT_TRUE(ArticleExport(window).runOverview(overview));
             const QList<QByteArray> lines = readExport().split('\n');
             ASSERT_GE(lines.size(), 2);
-            const QByteArray cell(row.cell), fill(20 - cell.size(), ' ');
+            QByteArray cell(row.cell);
+            if (locale == swedish && number)
+                cell.replace('.', '\xa0');
+            const QByteArray fill(25 - cell.size(), ' ');
             EXPECT_EQ(lines[1].toStdString(), ((number ? fill + cell : cell + fill) + "|\r").toStdString());
         }
     }
