@@ -670,6 +670,7 @@ private:
             for (int kind = 0; kind < 2; ++kind) {
                 BenchWindow window;
                 ArticleExport exporter(window);
+                QFile::remove(out); // a new file each time: no question about replacing it
                 ui_.messages = 0;
                 watch.start();
                 const auto t0 = Clock::now();
