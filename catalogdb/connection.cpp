@@ -140,14 +140,14 @@ void Connection::close()
     attached_.clear();
 }
 
-void Connection::setLogCheckpoints(int pages, bool inWorker)
+void Connection::setLogCheckpoints(int pages, bool inWorker, int limitPages)
 {
     logCheckpointPages_ = pages;
     checkpointer_.reset();
     if (!db_)
         return;
     if (inWorker && !readOnly_)
-        checkpointer_ = LogCheckpointer::start(db_, path_, pages);
+        checkpointer_ = LogCheckpointer::start(db_, path_, pages, limitPages > 0 ? limitPages : 2 * pages);
     if (!checkpointer_)
         sqlite3_wal_autocheckpoint(db_, pages);
 }

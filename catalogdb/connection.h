@@ -51,8 +51,9 @@ public:
 
     // Write-ahead log checkpoints each time a commit leaves the log that many pages long;
     // inWorker: made on a connection and thread of their own (LogCheckpointer, for bulk
-    // writing), so no commit waits for one; otherwise by the commit itself.
-    void setLogCheckpoints(int pages, bool inWorker);
+    // writing), so no commit waits for one, with the log kept below about limitPages
+    // (0: twice pages); otherwise by the commit itself.
+    void setLogCheckpoints(int pages, bool inWorker, int limitPages = 0);
     int logCheckpointPages() const { return logCheckpointPages_; }
     bool logCheckpointsInWorker() const { return checkpointer_ != nullptr; }
 

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace vandrel {
 
 namespace {
@@ -379,15 +381,25 @@ void Database::idle()
             sqlite3_reset(s);
 }
 
-void Database::setBulkWriting(bool on)
+void Database::setBulkWriting(bool on, int logPages)
 {
     if (!isOpen())
         return;
     sqlite3* h = conn_->handle();
     sqlite3_exec(h, on ? "PRAGMA cache_size=-65536" : "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
-    conn_->setLogCheckpoints(on ? 8192 : 1000, on);
-    if (!on && !inTransaction())
+    logPages = std::max(logPages, 1);
+    conn_->setLogCheckpoints(on ? logPages : 1000, on, logPages + logPages / 2);
+    if (on || inTransaction())
+        return;
+    // The log back to nothing. Another copy of the program reading an older state is
+    // waited for only briefly; the log is then folded back as far as it allows, and the
+    // size limit shrinks the file when it is next started over.
+    sqlite3_exec(h, "PRAGMA journal_size_limit=4194304", nullptr, nullptr, nullptr);
+    const int usual = conn_->busyTimeout();
+    conn_->setBusyTimeout(250);
+    if (sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
         sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    conn_->setBusyTimeout(usual);
 }
 
 } // namespace vandrel
