@@ -1,6 +1,7 @@
 #include "pgcluster.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -135,6 +136,24 @@ QString tail(const QString& path)
     return QString::fromLocal8Bit(all.right(1500));
 }
 
+// Ends a server whose command line names dataDir (its -D argument).
+void killServersOf(const QString& dataDir)
+{
+    const QByteArray wanted = QFile::encodeName(dataDir);
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : pids) {
+        bool ok = false;
+        const pid_t pid = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        if (cmdline.readAll().split('\0').contains(wanted))
+            kill(pid, SIGKILL);
+    }
+}
+
 // Removes clusters of test processes that died without cleaning up.
 void removeAbandonedClusters(const QString& tempDir, const QString& binDir, bool dropPrivileges)
 {
@@ -151,6 +170,9 @@ void removeAbandonedClusters(const QString& tempDir, const QString& binDir, bool
         runCommand({binDir + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), dir + QStringLiteral("/data"),
                     QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
                    {}, dropPrivileges);
+        // A process killed while pg_ctl was starting the server leaves a postmaster
+        // without its pid file: find it by its own data folder.
+        killServersOf(dir + QStringLiteral("/data"));
         QDir(dir).removeRecursively();
     }
 }
@@ -268,14 +290,30 @@ bool PgCluster::init(QString* reason)
     passFile_ = root_ + QStringLiteral("/pgpass");
     const QString commandLog = root_ + QStringLiteral("/commands.log");
 
-    const int initdb = runCommand({binDir_ + QStringLiteral("/initdb"), QStringLiteral("-D"), dataDir_,
-                                   QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-A"),
-                                   QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                                   QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync"),
-                                   QStringLiteral("--no-instructions")},
-                                  commandLog, asPostgresUser_);
-    if (initdb != 0) {
-        *reason = QStringLiteral("initdb failed (%1): %2").arg(initdb).arg(tail(commandLog));
+    // initdb takes over a second; ctest runs every test in a process of its own. So one
+    // pristine cluster per user and PostgreSQL version is kept beside the test folders
+    // and copied (made in a folder of its own and renamed into place, so a copy never
+    // sees half of one).
+    const QString templateDir = temp + QStringLiteral("/vandrel-pgtemplate-%1-%2")
+                                           .arg(getuid())
+                                           .arg(QString::fromLatin1(QCryptographicHash::hash(binDir_.toUtf8(), QCryptographicHash::Md5).toHex().left(8)));
+    if (!QFileInfo::exists(templateDir + QStringLiteral("/PG_VERSION"))) {
+        const QString building = root_ + QStringLiteral("/template");
+        const int initdb = runCommand({binDir_ + QStringLiteral("/initdb"), QStringLiteral("-D"), building,
+                                       QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-A"),
+                                       QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                                       QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync"),
+                                       QStringLiteral("--no-instructions")},
+                                      commandLog, asPostgresUser_);
+        if (initdb != 0) {
+            *reason = QStringLiteral("initdb failed (%1): %2").arg(initdb).arg(tail(commandLog));
+            return false;
+        }
+        // Another test process may have been quicker: then ours goes with our folder.
+        QDir().rename(building, templateDir);
+    }
+    if (runCommand({QStringLiteral("/bin/cp"), QStringLiteral("-a"), templateDir, dataDir_}, commandLog, false) != 0) {
+        *reason = QStringLiteral("cannot copy the cluster template %1: %2").arg(templateDir, tail(commandLog));
         return false;
     }
     // The superuser without a password; every other role with its password. Only the

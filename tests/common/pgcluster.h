@@ -15,7 +15,8 @@ namespace vandrel::test {
 // temporary folder, listening only on a Unix socket in that folder (no TCP port), run as
 // the unprivileged "postgres" user when the tests run as root. Started at first use,
 // stopped and removed at exit; a cluster left behind by a test process that died is
-// removed by the next one.
+// removed by the next one. The cluster is a copy of a pristine one made once per user
+// and PostgreSQL version ("vandrel-pgtemplate-*" in the temporary folder).
 //
 // The superuser "postgres" logs in without a password (trust on the socket); every other
 // role needs its password (scram-sha-256), which tests put in the fixture's own password
