@@ -1,0 +1,96 @@
+#include "catalogdb/servermaintenance.h"
+
+#include "catalogdb/scanfile.h"
+#include "pgcluster.h"
+
+#include <gtest/gtest.h>
+
+using namespace vandrel;
+
+namespace {
+
+struct RecordingMeter final : ProgressMeter {
+    QList<int> percents;
+    bool opened = false;
+    bool closed = false;
+    void open(const QString&, const QString&) override { opened = true; }
+    void setLabel(const QString&) override {}
+    void setPercent(int p) override { percents << p; }
+    void refresh() override {}
+    void close() override { closed = true; }
+};
+
+} // namespace
+
+TEST(ServerMaintenance, vacuumsAndAnalysesTheOwnersTablesWithProgress)
+{
+    VANDREL_REQUIRE_PG(pg);
+    const QString db = pg->createDatabase();
+    ASSERT_TRUE(pg->execute("CREATE SCHEMA catalogus; CREATE SCHEMA bestellingen;"
+                            "CREATE TABLE catalogus.products (artikelnr integer primary key);"
+                            "CREATE TABLE catalogus.\"Scan Temp\" (artikelnr integer);"
+                            "CREATE TABLE bestellingen.bestelregels (id integer);"
+                            "INSERT INTO catalogus.products SELECT generate_series(1, 500);",
+                            db));
+    RecordingMeter meter;
+    const ServerMaintenance::Result result = ServerMaintenance(pg->settings(db), meter).run({"catalogus"});
+    ASSERT_EQ(result.outcome, ServerMaintenance::Outcome::Done) << result.message.toStdString();
+    EXPECT_EQ(result.tablesDone, 2);
+    EXPECT_TRUE(meter.opened && meter.closed);
+    EXPECT_EQ(meter.percents.value(meter.percents.size() - 1), 100);
+    // The server's own record of the work, only for the chosen schema.
+    EXPECT_EQ(pg->queryValue("SELECT count(*) FROM pg_stat_user_tables WHERE last_vacuum IS NOT NULL "
+                             "AND last_analyze IS NOT NULL AND schemaname = 'catalogus'",
+                             db),
+              "2");
+    EXPECT_EQ(pg->queryValue("SELECT count(*) FROM pg_stat_user_tables WHERE last_vacuum IS NOT NULL "
+                             "AND schemaname = 'bestellingen'",
+                             db),
+              "0");
+}
+
+TEST(ServerMaintenance, refusedWithTheReasonForAUserWhoOwnsNoTable)
+{
+    VANDREL_REQUIRE_PG(pg);
+    const QString db = pg->createDatabase();
+    ASSERT_TRUE(pg->createRole("balie1", "geheim", {db}));
+    RecordingMeter meter;
+
+    const ServerMaintenance::Result empty = ServerMaintenance(pg->settings(db, "balie1"), meter).run();
+    EXPECT_EQ(empty.outcome, ServerMaintenance::Outcome::Refused);
+    EXPECT_TRUE(empty.message.contains("nog geen tabellen")) << empty.message.toStdString();
+
+    ASSERT_TRUE(pg->execute("CREATE TABLE products (artikelnr integer)", db));
+    const ServerMaintenance::Result refused = ServerMaintenance(pg->settings(db, "balie1"), meter).run();
+    EXPECT_EQ(refused.outcome, ServerMaintenance::Outcome::Refused);
+    EXPECT_TRUE(refused.message.contains("eigenaar")) << refused.message.toStdString();
+    EXPECT_FALSE(meter.opened);
+    EXPECT_EQ(pg->queryValue("SELECT count(*) FROM pg_stat_user_tables WHERE last_vacuum IS NOT NULL", db), "0");
+}
+
+TEST(ServerMaintenance, aConnectionLostHalfWayIsAFailureNamingTheTable)
+{
+    VANDREL_REQUIRE_PG(pg);
+    const QString db = pg->createDatabase();
+    ASSERT_TRUE(pg->execute("CREATE TABLE a (x integer); CREATE TABLE b (x integer)", db));
+    struct KillingMeter final : ProgressMeter {
+        test::PgCluster* pg;
+        QString db;
+        void open(const QString&, const QString&) override {}
+        void setLabel(const QString&) override {}
+        void setPercent(int) override {}
+        // Between two tables the seat loses its backend.
+        void refresh() override { pg->terminateBackends(db); }
+        void close() override {}
+    } meter;
+    meter.pg = pg;
+    meter.db = db;
+    const ServerMaintenance::Result result = ServerMaintenance(pg->settings(db), meter).run();
+    EXPECT_EQ(result.outcome, ServerMaintenance::Outcome::Failed);
+    EXPECT_TRUE(result.message.contains("afgebroken bij tabel public.a")) << result.message.toStdString();
+
+    ASSERT_TRUE(pg->stop());
+    const ServerMaintenance::Result down = ServerMaintenance(pg->settings(db), meter).run();
+    EXPECT_EQ(down.outcome, ServerMaintenance::Outcome::Failed);
+    EXPECT_TRUE(down.message.contains("niet bereikbaar")) << down.message.toStdString();
+}
