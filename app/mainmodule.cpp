@@ -127,6 +127,8 @@ StartOutcome Initialise(const StartupServices& services)
     } else {
         state.productFile = programDir;
     }
+    if (settingsExist && services.connectDatabaseServer && !services.connectDatabaseServer())
+        return StartOutcome::EndProgram;
 
     const QString catalogFile = state.productFile + catalogDatabaseName;
     const QString ordersFile = state.productFile + ordersDatabaseName;

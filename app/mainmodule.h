@@ -20,6 +20,9 @@ struct StartupServices {
     std::function<void(const QString& fileName)> buildOrdersDatabase;
     // Starts a program file detached (normal window); true when it started.
     std::function<bool(const QString& program)> startProgram;
+    // Points the databases at the office server when the settings choose it, after
+    // checking the connection with the user; false when the user chose to stop.
+    std::function<bool()> connectDatabaseServer;
     // Loads and shows the main window; it owns the rest of the run.
     std::function<QWidget*()> openMainWindow;
 };
