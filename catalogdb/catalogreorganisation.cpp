@@ -52,17 +52,17 @@ struct RawDb {
     QString error() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
 };
 
-struct Statement {
+struct RawStatement {
     sqlite3_stmt* s = nullptr;
-    Statement(sqlite3* db, const QString& sql)
+    RawStatement(sqlite3* db, const QString& sql)
     {
         const QByteArray u = sql.toUtf8();
         if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &s, nullptr) != SQLITE_OK)
             s = nullptr;
     }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(s); }
+    RawStatement(const RawStatement&) = delete;
+    RawStatement& operator=(const RawStatement&) = delete;
+    ~RawStatement() { sqlite3_finalize(s); }
     explicit operator bool() const { return s != nullptr; }
 };
 
@@ -72,7 +72,7 @@ bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE
 // cannot even run counts as a problem.
 QStringList integrityProblems(sqlite3* db, const char* pragma = "PRAGMA integrity_check(20)")
 {
-    Statement st(db, QString::fromLatin1(pragma));
+    RawStatement st(db, QString::fromLatin1(pragma));
     if (!st)
         return {QString::fromUtf8(sqlite3_errmsg(db))};
     QStringList rows;
@@ -98,18 +98,18 @@ qint64 copyReadableRows(sqlite3* from, sqlite3* to, const QString& table)
 {
     QStringList columns;
     {
-        Statement info(to, QStringLiteral("PRAGMA table_info(") + quoted(table) + QLatin1Char(')'));
+        RawStatement info(to, QStringLiteral("PRAGMA table_info(") + quoted(table) + QLatin1Char(')'));
         while (info && sqlite3_step(info.s) == SQLITE_ROW)
             columns << quoted(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.s, 1))));
     }
     if (columns.isEmpty())
         return 0;
     const QString list = columns.join(QStringLiteral(", "));
-    Statement read(from, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid").arg(list, quoted(table)));
+    RawStatement read(from, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid").arg(list, quoted(table)));
     QStringList marks;
     for (int i = 0; i <= columns.size(); ++i)
         marks << QStringLiteral("?%1").arg(i + 1);
-    Statement write(to, QStringLiteral("INSERT OR IGNORE INTO %1 (rowid, %2) VALUES (%3)")
+    RawStatement write(to, QStringLiteral("INSERT OR IGNORE INTO %1 (rowid, %2) VALUES (%3)")
                             .arg(quoted(table), list, marks.join(QStringLiteral(", "))));
     if (!read || !write)
         return 0;
@@ -163,7 +163,7 @@ Recovery recoverInto(sqlite3* catalog, const QString& destination)
     };
     QList<Item> items;
     {
-        Statement schema(catalog, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
+        RawStatement schema(catalog, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
                                                  "WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                                                  "ORDER BY rowid"));
         if (!schema) {
@@ -319,7 +319,7 @@ CatalogReorganisation::Result CatalogReorganisation::run()
     // Rollback journal: a WAL file cannot follow the catalog to its new file, and leaving
     // WAL mode fails while another copy has the file open.
     {
-        Statement mode(catalog.db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        RawStatement mode(catalog.db, QStringLiteral("PRAGMA journal_mode=DELETE"));
         rc = mode ? sqlite3_step(mode.s) : SQLITE_ERROR;
         if (rc != SQLITE_ROW)
             return isBusy(sqlite3_extended_errcode(catalog.db)) ? inUse()
@@ -369,7 +369,7 @@ CatalogReorganisation::Result CatalogReorganisation::run()
             return failed(QStringLiteral("De artikeldatabase is beschadigd en kan niet worden hersteld: ") + r.error);
         result.rowsRecovered = r.rows;
     } else {
-        Statement vacuum(catalog.db, QStringLiteral("VACUUM INTO ?1"));
+        RawStatement vacuum(catalog.db, QStringLiteral("VACUUM INTO ?1"));
         const QByteArray target = QDir::toNativeSeparators(tempFile).toUtf8();
         if (vacuum)
             sqlite3_bind_text(vacuum.s, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);

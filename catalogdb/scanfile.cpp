@@ -7,8 +7,7 @@
 #include "app/core/quickpak.h"
 #include "catalogdb/database.h"
 #include "catalogdb/recordset.h"
-
-#include <sqlite3.h>
+#include "catalogdb/connection.h"
 
 #include <QFile>
 
@@ -43,7 +42,6 @@ namespace qp = quickpak;
 
 constexpr qsizetype writeSize = 1 << 20;
 constexpr int maxWords = 99;
-
 
 // How common a (folded) byte is in article descriptions: letters by their frequency in
 // Dutch, then digits and the blank; anything else counts as rare.
@@ -214,28 +212,28 @@ void prepareWords(ScanState& s, const QList<QByteArray>& words, int wordCount)
 // of the value as a recordset reads it (a whole number for the key column), white space
 // around it dropped, in the code page. Plain ASCII text, nearly every row, is copied as
 // it is. False when nothing was appended.
-bool appendEngineText(sqlite3_stmt* s, int column, int type, QByteArray& out)
+bool appendEngineText(Statement* s, int column, int type, QByteArray& out)
 {
     const qsizetype before = out.size();
-    switch (sqlite3_column_type(s, column)) {
-    case SQLITE_NULL:
+    switch (s->columnType(column)) {
+    case Statement::Null:
         return false;
-    case SQLITE_INTEGER: {
+    case Statement::Integer: {
         char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(s, column)).ptr;
+        const auto end = std::to_chars(digits, digits + sizeof digits, s->columnInt64(column)).ptr;
         out.append(digits, end - digits);
         return true;
     }
-    case SQLITE_FLOAT: {
-        const double d = sqlite3_column_double(s, column);
+    case Statement::Float: {
+        const double d = s->columnDouble(column);
         out += type == Field::Text ? cp1252::fromUnicode(QVariant(d).toString().trimmed()) : QByteArray::number(qint64(d));
         return out.size() > before;
     }
     default:
         break;
     }
-    const auto* p = static_cast<const char*>(sqlite3_column_blob(s, column));
-    const QByteArrayView bytes(p, sqlite3_column_bytes(s, column));
+    const auto* p = static_cast<const char*>(s->columnBlob(column));
+    const QByteArrayView bytes(p, s->columnBytes(column));
     unsigned char high = 0;
     for (char b : bytes)
         high |= static_cast<unsigned char>(b);
@@ -366,7 +364,7 @@ int BuildScanFile(const QString& fileName, Recordset& recordset, const QString& 
     };
     if (recordset.type() == Recordset::Table) {
         // One statement over the rows, each value taken as SQLite holds it.
-        recordset.forEachRowRaw({keyIndex, textIndex}, [&](sqlite3_stmt* s) {
+        recordset.forEachRowRaw({keyIndex, textIndex}, [&](Statement* s) {
             const qsizetype entryAt = batch.size();
             batch += '@';
             if (appendEngineText(s, 1, Field::Long, batch)) {

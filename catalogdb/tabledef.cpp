@@ -40,7 +40,8 @@ bool TableDef::appendField(const Field& field)
     EngineError e;
     if (!execSql(*conn,
                  QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                     .arg(JetSql::quoteName(name_), JetSql::quoteName(field.name()), field.declaration()),
+                     .arg(JetSql::quoteName(name_), JetSql::quoteName(field.name()),
+                          JetSql::columnType(conn->dialect(), field.type(), field.size(), false)),
                  e))
         return fail(e);
     Field bound = field;

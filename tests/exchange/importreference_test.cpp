@@ -7,6 +7,7 @@
 //   VANDREL_WRITE_IMPORT_REFERENCE=1 build/bin/exchange_tests --gtest_filter='ImportReference*'
 
 #include "app/core/settings.h"
+#include "catalogdb/sqlite/sqliteconnection.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/connection.h"
 #include "catalogdb/database.h"
@@ -54,7 +55,7 @@ QByteArray dumpTables(Database& db)
     for (const char* sql : queries) {
         out += QByteArray("# ") + sql + '\n';
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db.connection()->handle(), sql, -1, &s, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(sqliteHandle(*db.connection()), sql, -1, &s, nullptr) != SQLITE_OK)
             return "cannot read: " + QByteArray(sql);
         for (int c = 0; c < sqlite3_column_count(s); ++c)
             out += QByteArray(c ? "\t" : "") + sqlite3_column_name(s, c);
