@@ -7,8 +7,11 @@
 #include "app/programdatabases.h"
 #include "app/startupform.h"
 #include "browser/articlegrid.h"
+#include "browser/databasesettingsform.h"
 #include "browser/frmartinfo.h"
 #include "catalogdb/catalogschema.h"
+#include "catalogdb/engineselection.h"
+#include "catalogdb/serverstart.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -37,6 +40,17 @@ int main(int argc, char** argv)
     };
     services.buildCatalogDatabase = [directoryOf](const QString& file) { BuildCatalogDatabase(directoryOf(file), 0); };
     services.buildOrdersDatabase = [directoryOf](const QString& file) { BuildOrdersDatabase(directoryOf(file)); };
+
+    // The office server, when the settings choose it: checked with the user, then every
+    // database of the run goes there.
+    services.connectDatabaseServer = [] {
+        ServerSettings server;
+        const ServerStartOutcome outcome = ConnectDatabaseServer(
+            settingsFileName(), [] { return DatabaseSettingsForm::edit(settingsFileName()); }, &server);
+        if (outcome == ServerStartOutcome::Server)
+            selectServerEngine(server.connectionInfo());
+        return outcome != ServerStartOutcome::EndProgram;
+    };
 
     std::unique_ptr<FrmArtinfo> mainWindow;
     services.openMainWindow = [&mainWindow]() -> QWidget* {

@@ -1,7 +1,15 @@
 #include "catalogdb/servermaintenance.h"
 
+#include "catalogdb/catalogreorganisation.h"
+#include "catalogdb/catalogschema.h"
+#include "catalogdb/database.h"
+#include "catalogdb/engineselection.h"
 #include "catalogdb/scanfile.h"
 #include "pgcluster.h"
+#include "scriptedui.h"
+#include "testdir.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -93,4 +101,23 @@ TEST(ServerMaintenance, aConnectionLostHalfWayIsAFailureNamingTheTable)
     const ServerMaintenance::Result down = ServerMaintenance(pg->settings(db), meter).run();
     EXPECT_EQ(down.outcome, ServerMaintenance::Outcome::Failed);
     EXPECT_TRUE(down.message.contains("niet bereikbaar")) << down.message.toStdString();
+}
+
+TEST(ServerMaintenance, theReorganisationOnTheServerIsTheServersMaintenance)
+{
+    VANDREL_REQUIRE_PG(pg);
+    test::ScriptedUi ui;
+    test::TestDir dir;
+    const QString db = pg->createDatabase();
+    ASSERT_TRUE(pg->execute("CREATE TABLE products (artikelnr integer)", db));
+    ASSERT_TRUE(pg->createRole("balie1", "geheim", {db}));
+    selectServerEngine(pg->settings(db, "balie1").connectionInfo());
+    struct Restore {
+        ~Restore() { selectFileEngine(); }
+    } restore;
+    RecordingMeter meter;
+    const CatalogReorganisation::Result result = CatalogReorganisation(dir.path(), meter).run();
+    EXPECT_EQ(result.outcome, CatalogReorganisation::Outcome::Failed);
+    EXPECT_TRUE(result.message.contains("\"balie1\" mag de database")) << result.message.toStdString();
+    EXPECT_TRUE(test::filesUnder(dir.path()).isEmpty()) << "no local catalog, no temporary file";
 }
