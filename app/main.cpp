@@ -1,5 +1,6 @@
 #include "app/core/commandline.h"
 #include "app/core/locations.h"
+#include "app/core/quickpak.h"
 #include "app/core/qttranslations.h"
 #include "app/core/settings.h"
 #include "app/firstpaintreport.h"
@@ -10,6 +11,7 @@
 #include "browser/databasesettingsform.h"
 #include "browser/frmartinfo.h"
 #include "catalogdb/catalogschema.h"
+#include "catalogdb/database.h"
 #include "catalogdb/engineselection.h"
 #include "catalogdb/serverstart.h"
 
@@ -50,6 +52,11 @@ int main(int argc, char** argv)
         if (outcome == ServerStartOutcome::Server)
             selectServerEngine(server.connectionInfo());
         return outcome != ServerStartOutcome::EndProgram;
+    };
+
+    services.databaseExists = [](const QString& file) {
+        return serverEngineSelected() ? Database::checkFile(file) != Database::FileState::Missing
+                                      : quickpak::Exist(file) == -1;
     };
 
     std::unique_ptr<FrmArtinfo> mainWindow;

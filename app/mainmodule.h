@@ -15,6 +15,8 @@ class StartUp;
 struct StartupServices {
     // Roots searched for DIGITAL/VDCDROM4.MDB at the first start, in order.
     std::function<QStringList()> removableRoots;
+    // Whether a database is there; by default whether its file exists.
+    std::function<bool(const QString& fileName)> databaseExists;
     // Build a missing database (file name given); their messages are their own.
     std::function<void(const QString& fileName)> buildCatalogDatabase;
     std::function<void(const QString& fileName)> buildOrdersDatabase;
