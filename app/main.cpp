@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     services.connectDatabaseServer = [] {
         ServerSettings server;
         const ServerStartOutcome outcome = ConnectDatabaseServer(
-            settingsFileName(), [] { return DatabaseSettingsForm::edit(settingsFileName()); }, &server);
+            settingsFileName(), [] { return DatabaseSettingsForm::edit(settingsFileName(), nullptr, true); }, &server);
         if (outcome == ServerStartOutcome::Server)
             selectServerEngine(server.connectionInfo());
         return outcome != ServerStartOutcome::EndProgram;

@@ -36,8 +36,8 @@ const TlsChoice tlsChoices[] = {
 
 } // namespace
 
-DatabaseSettingsForm::DatabaseSettingsForm(QString iniFile, QWidget* parent)
-    : QDialog(parent), iniFile_(std::move(iniFile)), loaded_(ServerSettings::load(iniFile_))
+DatabaseSettingsForm::DatabaseSettingsForm(QString iniFile, QWidget* parent, bool atStartUp)
+    : QDialog(parent), iniFile_(std::move(iniFile)), loaded_(ServerSettings::load(iniFile_)), atStartUp_(atStartUp)
 {
     setObjectName(QStringLiteral("frmDatabase"));
     setWindowTitle(formTitle);
@@ -111,9 +111,9 @@ DatabaseSettingsForm::DatabaseSettingsForm(QString iniFile, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-bool DatabaseSettingsForm::edit(const QString& iniFile, QWidget* parent)
+bool DatabaseSettingsForm::edit(const QString& iniFile, QWidget* parent, bool atStartUp)
 {
-    DatabaseSettingsForm form(iniFile, parent);
+    DatabaseSettingsForm form(iniFile, parent, atStartUp);
     form.exec();
     return form.saved();
 }
@@ -154,6 +154,8 @@ ServerCheck DatabaseSettingsForm::testConnection(const ServerSettings& s)
     }
     lblResult_->setText(check.message);
     lblResult_->setStyleSheet(check.ok() ? QStringLiteral("color: darkgreen") : QStringLiteral("color: darkred"));
+    // The window grows with the message instead of squeezing the other texts.
+    adjustSize();
     return check;
 }
 
@@ -177,7 +179,7 @@ void DatabaseSettingsForm::cmdOK_Click()
         return;
     }
     saved_ = true;
-    if (s != loaded_)
+    if (s != loaded_ && !atStartUp_)
         msgBox(QStringLiteral("De nieuwe instelling geldt vanaf de volgende start van Vandrel Catalogus."),
                MsgIcon::Information, MsgButtons::Ok, formTitle);
     accept();

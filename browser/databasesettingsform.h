@@ -21,10 +21,12 @@ namespace vandrel {
 class DatabaseSettingsForm : public QDialog {
     Q_OBJECT
 public:
-    explicit DatabaseSettingsForm(QString iniFile, QWidget* parent = nullptr);
+    // atStartUp: the start-up opens it and goes on with what is saved, so there is no
+    // "from the next start" to tell.
+    explicit DatabaseSettingsForm(QString iniFile, QWidget* parent = nullptr, bool atStartUp = false);
 
     // Shows the window modally; true when the user saved new settings.
-    static bool edit(const QString& iniFile, QWidget* parent = nullptr);
+    static bool edit(const QString& iniFile, QWidget* parent = nullptr, bool atStartUp = false);
 
     // The settings as the controls show them.
     ServerSettings settings() const;
@@ -41,6 +43,7 @@ private:
     QString iniFile_;
     ServerSettings loaded_;
     bool saved_ = false;
+    bool atStartUp_ = false;
     QRadioButton* optLocal_ = nullptr;
     QRadioButton* optServer_ = nullptr;
     QLineEdit* txtServer_ = nullptr;

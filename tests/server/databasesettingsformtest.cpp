@@ -65,10 +65,16 @@ TEST(DatabaseSettingsForm, testsTheServerAndWritesTheSettings)
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_TRUE(ui.messages().first().text.contains("volgende start"));
 
-    // Reopened, the window shows what was saved.
-    DatabaseSettingsForm again(ini);
+    // Reopened, the window shows what was saved. At the start-up the choice holds at once:
+    // no word of a next start.
+    DatabaseSettingsForm again(ini, nullptr, true);
     EXPECT_TRUE(control<QRadioButton>(again, "optServer")->isChecked());
     EXPECT_EQ(again.settings(), pg->settings(db));
+    control<QRadioButton>(again, "optLocal")->setChecked(true);
+    control<QPushButton>(again, "cmdOK")->click();
+    EXPECT_TRUE(again.saved());
+    EXPECT_EQ(ui.messages().size(), 1);
+    EXPECT_FALSE(ServerSettings::load(ini).isServer());
 }
 
 TEST(DatabaseSettingsForm, namesTheFaultAndSavesOnlyWhenTheUserInsists)
