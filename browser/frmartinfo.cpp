@@ -643,9 +643,10 @@ bool FrmArtinfo::offerInterruptedImport()
 void FrmArtinfo::ensureScanFile()
 {
     const QString scan = programState().productFile + scanFileName;
-    if (!db_.catalog || scanFileComplete(scan))
+    if (!db_.catalog || scanFileCurrent(*db_.catalog, scan))
         return;
-    // Missing, or cut short by a build that was stopped: searches would miss articles.
+    // Missing, cut short by a build that was stopped, or older than the catalog another
+    // seat changed: searches would miss articles.
     const int error = RebuildScanFile(*db_.catalog, scan);
     PendingError::clear();
     if (error > 0)

@@ -290,7 +290,7 @@ CatalogFileState checkCatalogFile(const QString& file, EngineError* cause)
         }
     };
     const QFileInfo info(file);
-    if (!info.exists())
+    if (!Database::exists(file))
         return CatalogFileState::Missing;
     if (info.isFile()) {
         if (const auto state = probe())
@@ -406,7 +406,7 @@ OpenOutcome OpenCatalogDatabases(const QString& directory, SettingsWindow* windo
         CatalogPresence::program().announce(directory);
 
         // 4. The orders database, built when missing.
-        if (quickpak::Exist(ordersFile) != -1)
+        if (!Database::exists(ordersFile))
             BuildOrdersDatabase(directory);
         PendingError::clear();
         h.orders = Database::open(ordersFile, false, false);

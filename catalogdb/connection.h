@@ -119,6 +119,9 @@ public:
     // Rows changed by the last statement; row id of the last insert.
     virtual qint64 changes() const = 0;
     virtual qint64 lastInsertRowid() const = 0;
+    // A number that grows with every change any seat makes to the database's tables, where
+    // the engine keeps one (the server); nullopt elsewhere.
+    virtual std::optional<qint64> changeStamp() { return std::nullopt; }
     // Ends every statement left stepping, so it holds no lock.
     virtual void resetActiveStatements() = 0;
 

@@ -2,6 +2,7 @@
 
 #include "catalogdb/connection.h"
 #include "catalogdb/engineselection.h"
+#include "app/core/quickpak.h"
 #include "catalogdb/postgres/pgconnection.h"
 #include "catalogdb/jetsql.h"
 
@@ -85,6 +86,16 @@ std::unique_ptr<Database> Database::open(const QString& file, bool exclusive, bo
         return nullptr;
     }
     return std::unique_ptr<Database>(new Database(conn));
+}
+
+bool Database::exists(const QString& file)
+{
+    if (serverEngineSelected()) {
+        EngineError e;
+        const auto found = PgConnection::schemaExists(serverConnectionInfo(), file, e);
+        return found.value_or(false);
+    }
+    return quickpak::Exist(file) == -1; // as the classic file search finds it (letter case)
 }
 
 Database::FileState Database::checkFile(const QString& file)
@@ -400,6 +411,11 @@ bool Database::rollback()
 }
 
 bool Database::inTransaction() const { return conn_ && conn_->transactionDepth > 0; }
+
+std::optional<qint64> Database::changeStamp() const
+{
+    return isOpen() ? conn_->changeStamp() : std::nullopt;
+}
 
 void Database::idle()
 {

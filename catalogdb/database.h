@@ -27,6 +27,9 @@ public:
     // lifetime of the handle.
     static std::unique_ptr<Database> open(const QString& file, bool exclusive = false, bool readOnly = false);
 
+    // The database is there: the file, or its place on the office server.
+    static bool exists(const QString& file);
+
     enum class FileState { Missing, Damaged, Usable };
     // No file; not a database, truncated or unreadable schema; or usable. Reads the
     // header and the schema, not every page, so it is quick on a large catalog.
@@ -85,6 +88,10 @@ public:
     // commit waits for one (LogCheckpointer); false returns to the small defaults and
     // folds the log back into the file.
     void setBulkWriting(bool on);
+
+    // Grows with every change of any seat to this database, on an engine that keeps such a
+    // count (the office server); nullopt on local files, which only this computer changes.
+    std::optional<qint64> changeStamp() const;
 
     std::shared_ptr<Connection> connection() const { return conn_; }
 

@@ -1,6 +1,7 @@
 #include "catalogdb/engineselection.h"
 
 #include "catalogdb/postgres/pgconnection.h"
+#include "catalogdb/serversettings.h"
 
 #include <QMutex>
 
@@ -15,6 +16,14 @@ void selectServerEngine(const QString& conninfo)
 {
     QMutexLocker lock(&selectionMutex);
     selectedServer = conninfo.isEmpty() ? QStringLiteral(" ") : conninfo;
+}
+
+void selectEngine(const ServerSettings& settings)
+{
+    if (settings.isServer())
+        selectServerEngine(settings.connectionInfo());
+    else
+        selectFileEngine();
 }
 
 void selectFileEngine()

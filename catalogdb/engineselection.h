@@ -10,6 +10,7 @@
 namespace vandrel {
 
 class Connection;
+struct ServerSettings;
 
 // Which engine the databases of this process live on: local SQLite files (the default) or
 // the office's PostgreSQL server. The start-up calls this once, before the first database
@@ -17,6 +18,8 @@ class Connection;
 // goes to that file's schema on the server, and nothing above the engine layer knows.
 // conninfo: libpq connection information (no password: libpq's password or service file).
 void selectServerEngine(const QString& conninfo);
+// The same from the [Database] settings: the server when they choose it, else the files.
+void selectEngine(const ServerSettings& settings);
 void selectFileEngine();
 bool serverEngineSelected();
 QString serverConnectionInfo();

@@ -233,7 +233,7 @@ bool isOperandStop(const Token& t)
 }
 
 // Rewrites a & b as jet_cat(a, b), left to right, honouring parentheses.
-std::optional<EngineError> rewriteConcatenation(Tokens& t)
+std::optional<EngineError> rewriteConcatenation(Tokens& t, SqlDialect dialect)
 {
     for (qsizetype amp = 0; amp < t.size(); ++amp) {
         if (!isPunct(t[amp], "&"))
@@ -288,12 +288,22 @@ std::optional<EngineError> rewriteConcatenation(Tokens& t)
         }
         if (left == amp || right == amp)
             return syntaxError(QStringLiteral("& zonder operand"));
+        // (PostgreSQL: each operand as the text the classic engine shows for it.)
+        const bool server = dialect == SqlDialect::Postgres;
         Tokens rebuilt = t.mid(0, left);
         rebuilt.append({Token::Word, QStringLiteral("jet_cat"), {}});
         rebuilt.append({Token::Punct, QStringLiteral("("), {}});
+        if (server)
+            rebuilt.append({Token::Word, QStringLiteral("jet_text("), {}});
         rebuilt.append(t.mid(left, amp - left));
+        if (server)
+            rebuilt.append({Token::Punct, QStringLiteral(")"), {}});
         rebuilt.append({Token::Punct, QStringLiteral(","), {}});
+        if (server)
+            rebuilt.append({Token::Word, QStringLiteral("jet_text("), {}});
         rebuilt.append(t.mid(amp + 1, right - amp));
+        if (server)
+            rebuilt.append({Token::Punct, QStringLiteral(")"), {}});
         rebuilt.append({Token::Punct, QStringLiteral(")"), {}});
         const qsizetype resume = rebuilt.size() - 1;
         rebuilt.append(t.mid(right + 1));
@@ -633,7 +643,7 @@ JetSql::Result run(const QString& input, bool statement, const JetSql::SchemaFor
                 }
     }
 
-    if (auto e = rewriteConcatenation(t)) {
+    if (auto e = rewriteConcatenation(t, dialect)) {
         r.error = *e;
         return r;
     }

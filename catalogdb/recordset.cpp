@@ -1250,7 +1250,7 @@ static bool findFrom(RecordsetImpl* d, const QString& criteria, qint64 start)
     QString sql;
     if (d->mode == RecordsetImpl::KeysetMode) {
         // The criteria name the recordset's columns, so test them on its own rows.
-        sql = QStringLiteral("SELECT jet_bookmark FROM (SELECT %1, %2.rowid AS jet_bookmark FROM %3) WHERE (%4)")
+        sql = QStringLiteral("SELECT jet_bookmark FROM (SELECT %1, %2.rowid AS jet_bookmark FROM %3) AS jet_found WHERE (%4)")
                   .arg(d->selectList, d->ref, d->fromClause, tr.sql);
     } else {
         sql = QStringLiteral("SELECT rowid FROM %1 WHERE (%2)").arg(d->qtable, tr.sql);

@@ -10,6 +10,7 @@
 #include "catalogdb/connection.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -413,8 +414,14 @@ int BuildScanFile(const QString& fileName, Recordset& recordset, const QString& 
     return 0;
 }
 
+namespace {
+QString stampFile(const QString& scanFile) { return qp::localPath(scanFile) + QStringLiteral(".stamp"); }
+} // namespace
+
 int RebuildScanFile(Database& catalog, const QString& fileName, ProgressMeter* meter)
 {
+    // Taken before reading: a change made during the build makes the next check rebuild.
+    const auto stamp = catalog.changeStamp();
     auto products = catalog.openRecordset(QStringLiteral("Products"), Recordset::Table);
     if (!products || !products->setIndex(QStringLiteral("PrimaryKey")))
         return -1;
@@ -425,7 +432,25 @@ int RebuildScanFile(Database& catalog, const QString& fileName, ProgressMeter* m
         BuildScanFile(fileName, *products, QStringLiteral("ArtikelNr"), QStringLiteral("Beschrijving"), meter);
     if (inTransaction)
         catalog.commitTrans();
+    QFile::remove(stampFile(fileName));
+    if (error == 0 && stamp) {
+        QSaveFile out(stampFile(fileName));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(QByteArray::number(*stamp));
+        out.commit(); // a stamp that cannot be written only costs a rebuild at the next check
+    }
     return error;
+}
+
+bool scanFileCurrent(Database& catalog, const QString& fileName)
+{
+    if (!scanFileComplete(fileName))
+        return false;
+    const auto stamp = catalog.changeStamp();
+    if (!stamp)
+        return true;
+    QFile in(stampFile(fileName));
+    return in.open(QIODevice::ReadOnly) && in.readAll().trimmed().toLongLong() == *stamp;
 }
 
 bool scanFileComplete(const QString& fileName)

@@ -4,7 +4,9 @@
 
 #include <libpq-fe.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <cstdlib>
@@ -229,6 +231,21 @@ int PgStatement::step()
     if (!c->ensureConnected())
         return stepFailed;
     PGconn* pg = c->handle();
+    if (c->transactionLost()) {
+        // The transaction went with the lost connection: nothing may be written outside
+        // it, and it cannot be committed; only rolling it back ends it.
+        if (sql_.startsWith("ROLLBACK TO ") || (sql_.startsWith("RELEASE ") && c->lastWasRollbackTo())) {
+            c->noteLostTransactionStep(sql_.startsWith("ROLLBACK TO "), false);
+            result_ = nullptr;
+            rows_ = 0;
+            return Done;
+        }
+        if (sql_ == "ROLLBACK") {
+            c->noteLostTransactionStep(false, true);
+            return Done;
+        }
+        return c->failLostTransaction();
+    }
     if (!ensurePrepared(*c))
         return stepFailed;
     std::vector<const char*> values(params_.size());
@@ -244,7 +261,16 @@ int PgStatement::step()
     // the file engine. Transaction control and plain reads go without.
     const bool control = sql_.startsWith("BEGIN") || sql_.startsWith("COMMIT") || sql_.startsWith("ROLLBACK")
                          || sql_.startsWith("SAVEPOINT") || sql_.startsWith("RELEASE");
-    const bool guarded = c->savepointsPerStatement() && !control && !sql_.startsWith("SELECT");
+    const bool guarded = PQtransactionStatus(pg) == PQTRANS_INTRANS && !control && !sql_.startsWith("SELECT");
+    // SQLite lets a savepoint start a transaction; here the transaction is begun for it
+    // and committed when that savepoint is released.
+    const bool savepoint = sql_.startsWith("SAVEPOINT ");
+    const bool release = sql_.startsWith("RELEASE ");
+    if (savepoint && PQtransactionStatus(pg) == PQTRANS_IDLE) {
+        if (!c->run("BEGIN"))
+            return stepFailed;
+        c->implicitSavepoint = sql_.mid(10).trimmed();
+    }
     if (guarded && !c->run("SAVEPOINT jet_statement"))
         return stepFailed;
     PGresult* r = PQexecPrepared(pg, name_.constData(), int(params_.size()), values.data(), lengths.data(),
@@ -262,10 +288,20 @@ int PgStatement::step()
         PQclear(r);
         return stepFailed;
     }
+    if (release && !c->implicitSavepoint.isEmpty()
+        && sql_.mid(8).trimmed().replace("SAVEPOINT ", "") == c->implicitSavepoint) {
+        c->implicitSavepoint.clear();
+        if (!c->run("COMMIT")) {
+            PQclear(r);
+            return stepFailed;
+        }
+    }
     if (!afterwards_.isEmpty() && !c->run(afterwards_)) {
         PQclear(r);
         return stepFailed;
     }
+    if (sql_.startsWith("CREATE") || sql_.startsWith("ALTER") || sql_.startsWith("DROP"))
+        c->namesChanged();
     const bool returning = sql_.endsWith(" RETURNING jet_rowid");
     c->noteChanges(r, returning);
     result_ = r;
@@ -539,7 +575,8 @@ std::shared_ptr<PgConnection> PgConnection::open(const QString& conninfo, const 
             error = {EngineError::DatabaseExists, QStringLiteral("De database '%1' bestaat al.").arg(path)};
             return nullptr;
         }
-        if (!c->run("CREATE SCHEMA " + JetSql::quoteName(c->schema_).toUtf8())) {
+        const QByteArray quoted = JetSql::quoteName(c->schema_).toUtf8();
+        if (!c->run("CREATE SCHEMA " + quoted + "; CREATE SEQUENCE " + quoted + ".jet_changes")) {
             error = c->errorFor(stepFailed, path);
             return nullptr;
         }
@@ -645,7 +682,10 @@ bool PgConnection::ensureConnected()
         return false;
     }
     ++generation_;
-    transactionDepth = 0;
+    // Reported at the statement that found the connection gone; until it is rolled back,
+    // the transaction's later statements fail too.
+    transactionLost_ = transactionDepth > 0 || !implicitSavepoint.isEmpty();
+    implicitSavepoint.clear();
     EngineError e;
     if (!setUpSession(e)) {
         lastState_ = "08000";
@@ -653,6 +693,21 @@ bool PgConnection::ensureConnected()
         return false;
     }
     return true;
+}
+
+int PgConnection::failLostTransaction()
+{
+    lastState_ = "08006";
+    lastMessage_ = QStringLiteral("de transactie is met de verbinding verloren gegaan");
+    return stepFailed;
+}
+
+void PgConnection::noteLostTransactionStep(bool rollbackTo, bool ended)
+{
+    rolledBackTo_ = rollbackTo;
+    // The outermost level rolled back (or the savepoint that began it released): done.
+    if (ended || (!rollbackTo && transactionDepth <= 1))
+        transactionLost_ = false;
 }
 
 int PgConnection::noteFailure(PGresult* r)
@@ -720,6 +775,73 @@ EngineError PgConnection::errorFor(int, const QString& context) const
     return {EngineError::General, QStringLiteral("Databasefout: %1.").arg(msg)};
 }
 
+namespace {
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+// Words never taken for a table or column name.
+const QSet<QString>& sqlKeywords()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> w;
+        for (const char* k : {"select", "from", "where", "and", "or", "not", "in", "is", "null", "as", "on", "join",
+                              "inner", "left", "right", "outer", "cross", "full", "order", "by", "group", "having",
+                              "limit", "offset", "union", "all", "distinct", "insert", "into", "values", "update",
+                              "set", "delete", "create", "table", "index", "unique", "drop", "alter", "add", "column",
+                              "rename", "to", "asc", "desc", "nulls", "first", "last", "like", "ilike", "between",
+                              "case", "when", "then", "else", "end", "exists", "default", "primary", "key",
+                              "begin", "commit", "rollback", "savepoint", "release", "temp", "true", "false",
+                              "count", "sum", "min", "max", "avg", "distinct", "if", "cascade", "returning",
+                              "conflict", "do", "nothing", "generated", "always", "identity", "bigint", "integer",
+                              "smallint", "text", "collate", "escape", "pg_temp", "jet", "jet_rowid", "rowid"})
+            w.insert(QString::fromLatin1(k));
+        return w;
+    }();
+    return words;
+}
+} // namespace
+
+void PgConnection::loadNames() const
+{
+    names_.clear();
+    namesLoaded_ = monotonicMs();
+    if (!pg_)
+        return;
+    Result r(PQexec(pg_, "SELECT c.relname, a.attname FROM pg_class c "
+                         "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                         "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+                         "WHERE c.relkind IN ('r', 'p', 'v') AND n.nspname NOT IN ('pg_catalog', "
+                         "'information_schema', 'jet') AND n.nspname NOT LIKE 'pg_toast%'"));
+    for (int i = 0; r.ok() && i < r.rows(); ++i)
+        for (int col = 0; col < 2; ++col) {
+            if (PQgetisnull(r.r, i, col))
+                continue;
+            const QString name = r.text(i, col);
+            names_.insert(name.toLower(), name);
+        }
+}
+
+QString PgConnection::storedName(const QString& name) const
+{
+    const QString key = name.toLower();
+    if (namesLoaded_ < 0)
+        loadNames();
+    auto it = names_.constFind(key);
+    if (it == names_.constEnd() && monotonicMs() - namesLoaded_ > 1000) {
+        // Perhaps made by another seat since.
+        loadNames();
+        it = names_.constFind(key);
+    }
+    return it == names_.constEnd() ? QString() : *it;
+}
+
 // The engine layer's own SQL, written for SQLite, as the server takes it: parameters
 // numbered $n; the row id is the hidden column jet_rowid (named "rowid" where a select list
 // asks for it); "temp." is pg_temp; IS ? is IS NOT DISTINCT FROM; nulls sort first, as
@@ -756,6 +878,34 @@ QByteArray PgConnection::adapt(const QString& sql, int& parameters, QByteArray& 
         const qsizetype d = c >= 0 ? nextSig(t, c) : -1;
         if (d >= 0 && isWord(t[a], "CREATE") && isWord(t[b], "TEMP") && isWord(t[c], "TABLE"))
             afterwards = "ALTER TABLE pg_temp." + t[d].text.toUtf8() + " ADD COLUMN jet_rowid bigint GENERATED ALWAYS AS IDENTITY";
+        else if (c >= 0 && isWord(t[a], "CREATE") && isWord(t[b], "TABLE"))
+            afterwards = PgJetSchema::changeTrigger(t[c].type == Token::Word ? JetSql::quoteName(t[c].text) : t[c].text)
+                             .toUtf8();
+    }
+    // Names a CREATE or ALTER TABLE gives (the table's, its columns'): kept as written, in
+    // their letter case, as the file engine keeps them.
+    QSet<qsizetype> givenNames;
+    {
+        const qsizetype a = nextSig(t, -1);
+        const qsizetype b = a >= 0 ? nextSig(t, a) : -1;
+        if (b >= 0 && (isWord(t[a], "CREATE") || isWord(t[a], "ALTER")) && isWord(t[b], "TABLE")) {
+            const qsizetype name = nextSig(t, b);
+            if (name >= 0)
+                givenNames.insert(name);
+            int depth = 0;
+            for (qsizetype i = name + 1; name >= 0 && i < t.size(); ++i) {
+                if (t[i].text == u"(") {
+                    if (++depth == 1)
+                        givenNames.insert(nextSig(t, i));
+                } else if (t[i].text == u")") {
+                    --depth;
+                } else if (depth == 1 && t[i].text == u",") {
+                    givenNames.insert(nextSig(t, i));
+                } else if (depth == 0 && isWord(t[i], "COLUMN")) {
+                    givenNames.insert(nextSig(t, i));
+                }
+            }
+        }
     }
     QString out;
     auto closeItem = [&](Level& l) {
@@ -829,8 +979,38 @@ QByteArray PgConnection::adapt(const QString& sql, int& parameters, QByteArray& 
                     out += QStringLiteral("IS NOT DISTINCT FROM");
                     continue;
                 }
+            } else if (givenNames.contains(i)) {
+                const QString stored = storedName(tok.text);
+                out += JetSql::quoteName(stored.isEmpty() ? tok.text : stored);
+                continue;
+            } else if (!sqlKeywords().contains(tok.text.toLower())) {
+                qsizetype p = i - 1;
+                while (p >= 0 && t[p].type == Token::Space)
+                    --p;
+                const bool alias = p >= 0 && isWord(t[p], "AS");
+                if (alias) {
+                    // A name given here keeps its letters, as on the file engine.
+                    out += JetSql::quoteName(tok.text);
+                    continue;
+                }
+                // (A table before its column list, "INSERT INTO t (", is a name too; the
+                // dialect's functions are jet_* and never a stored name.)
+                if (!tok.text.startsWith(QLatin1String("jet_"), Qt::CaseInsensitive)) {
+                    const QString stored = storedName(tok.text);
+                    if (!stored.isEmpty()) {
+                        out += JetSql::quoteName(stored);
+                        continue;
+                    }
+                }
             }
             break;
+        }
+        case Token::Quoted: {
+            QString name = tok.text.mid(1, tok.text.size() - 2);
+            name.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            const QString stored = storedName(name);
+            out += stored.isEmpty() ? tok.text : JetSql::quoteName(stored);
+            continue;
         }
         case Token::Punct:
             if (tok.text == u"(") {
@@ -902,8 +1082,22 @@ std::unique_ptr<Statement> PgConnection::prepareSingle(const QString& sql, Engin
     int parameters = 0;
     QByteArray afterwards;
     const QByteArray text = adapt(sql, parameters, afterwards);
+    if (qEnvironmentVariableIsSet("VANDREL_PG_TRACE"))
+        qInfo("pg: %s | %s", text.constData(), afterwards.constData());
     return std::make_unique<PgStatement>(std::static_pointer_cast<PgConnection>(shared_from_this()), text, parameters,
                                          afterwards);
+}
+
+std::optional<qint64> PgConnection::changeStamp()
+{
+    if (!pg_ || !ensureConnected())
+        return std::nullopt;
+    Result r(PQexec(pg_, QByteArray("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM "
+                                    + JetSql::quoteName(schema_).toUtf8() + ".jet_changes")
+                             .constData()));
+    if (!r.ok() || r.rows() != 1)
+        return std::nullopt;
+    return r.text(0, 0).toLongLong();
 }
 
 QString PgConnection::schemaFor(const QString& file)

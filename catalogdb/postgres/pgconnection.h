@@ -110,6 +110,7 @@ public:
     qint64 changes() const override { return changes_; }
     qint64 lastInsertRowid() const override { return lastInsertRowid_; }
     void resetActiveStatements() override {}
+    std::optional<qint64> changeStamp() override;
 
     // Runs sql that returns no rows and no parameters; false with lastError set.
     bool run(const QByteArray& sql);
@@ -120,12 +121,20 @@ public:
     // Takes the failure of a result (or of the connection) as the last error; returns a
     // step failure code.
     int noteFailure(pg_result* result);
+    // After a reconnect, the transaction that was under way is lost until rolled back.
+    bool transactionLost() const { return transactionLost_; }
+    bool lastWasRollbackTo() const { return rolledBackTo_; }
+    int failLostTransaction();
+    void noteLostTransactionStep(bool rollbackTo, bool ended);
     void noteChanges(pg_result* result, bool insert);
     // The declared type of a table's column (by the table's oid and column number).
     QString declaredType(unsigned tableOid, int column);
     QString tableNameOf(unsigned tableOid);
+    // Tables or columns were made, renamed or dropped.
+    void namesChanged() { namesLoaded_ = -1; tableNames_.clear(); columns_.clear(); }
     QString columnNameOf(unsigned tableOid, int column);
-    bool savepointsPerStatement() const { return transactionDepth > 0; }
+    // A savepoint that began the transaction (SQLite's way): its release commits.
+    QByteArray implicitSavepoint;
 
 private:
     PgConnection() = default;
@@ -137,7 +146,8 @@ private:
     QString conninfo_;
     QString schema_;
     int generation_ = 0;
-    bool lost_ = false;
+    bool transactionLost_ = false;
+    bool rolledBackTo_ = false;
     QByteArray lastState_;
     QString lastMessage_;
     qint64 changes_ = 0;
@@ -147,6 +157,12 @@ private:
         QString name;
         QString declared;
     };
+    // Names of tables and columns by their lower case: the dialect's names ignore case, the
+    // server's quoted names do not, so every name is written as it is stored.
+    QString storedName(const QString& name) const;
+    void loadNames() const;
+    mutable QHash<QString, QString> names_;
+    mutable qint64 namesLoaded_ = -1; // monotonic ms; -1: to be read
     QHash<unsigned, QString> tableNames_;
     QHash<quint64, ColumnInfo> columns_;
 };

@@ -28,23 +28,19 @@ DO $$ BEGIN
   END IF;
 END $$;
 
-CREATE OR REPLACE FUNCTION jet.jet_text(v anyelement) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
-BEGIN
-  IF v IS NULL THEN RETURN NULL; END IF;
-  IF pg_typeof(v) = 'numeric'::regtype THEN RETURN trim_scale(v::text::numeric)::text; END IF;
-  IF pg_typeof(v) = 'boolean'::regtype THEN RETURN CASE WHEN v::text::boolean THEN '-1' ELSE '0' END; END IF;
-  RETURN v::text;
-END $f$;
+-- Each function takes text (what an unknown literal becomes), a number (whole numbers,
+-- currency and floats convert to it) or a date; numbers show as the file engine shows them.
+CREATE OR REPLACE FUNCTION jet.jet_text(v text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$ SELECT v $f$;
+CREATE OR REPLACE FUNCTION jet.jet_text(v double precision) RETURNS text LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT v::text $f$;
+CREATE OR REPLACE FUNCTION jet.jet_text(v timestamp) RETURNS text LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT to_char(v, 'YYYY-MM-DD HH24:MI:SS') $f$;
 
-CREATE OR REPLACE FUNCTION jet.jet_val(v anyelement) RETURNS double precision LANGUAGE plpgsql IMMUTABLE AS $f$
-DECLARE s text; m text[];
+CREATE OR REPLACE FUNCTION jet.jet_val(v text) RETURNS double precision LANGUAGE plpgsql IMMUTABLE AS $f$
+DECLARE s text; m text[]; r bigint := 0; c text;
 BEGIN
   IF v IS NULL THEN RETURN NULL; END IF;
-  IF pg_typeof(v) IN ('smallint'::regtype, 'integer'::regtype, 'bigint'::regtype, 'numeric'::regtype,
-                      'real'::regtype, 'double precision'::regtype) THEN
-    RETURN v::text::double precision;
-  END IF;
-  s := regexp_replace(v::text, '[ \t\r\n]', '', 'g');
+  s := regexp_replace(v, '[ \t\r\n]', '', 'g');
   IF s ~* '^&h' THEN
     m := regexp_match(s, '^&[hH]([0-9a-fA-F]*)');
     IF m[1] = '' THEN RETURN 0; END IF;
@@ -52,13 +48,10 @@ BEGIN
   END IF;
   IF s ~* '^&o' THEN
     m := regexp_match(s, '^&[oO]([0-7]*)');
-    DECLARE r bigint := 0; c text;
-    BEGIN
-      FOREACH c IN ARRAY regexp_split_to_array(m[1], '') LOOP
-        IF c <> '' THEN r := r * 8 + c::int; END IF;
-      END LOOP;
-      RETURN r;
-    END;
+    FOREACH c IN ARRAY regexp_split_to_array(m[1], '') LOOP
+      IF c <> '' THEN r := r * 8 + c::int; END IF;
+    END LOOP;
+    RETURN r;
   END IF;
   IF s ~ '^&' THEN RETURN 0; END IF;
   m := regexp_match(s, '^([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+))([eEdD][+-]?[0-9]+)?');
@@ -67,56 +60,69 @@ BEGIN
 EXCEPTION WHEN numeric_value_out_of_range OR invalid_text_representation THEN
   RETURN 0;
 END $f$;
-
-CREATE OR REPLACE FUNCTION jet.jet_num(v anyelement) RETURNS double precision LANGUAGE sql IMMUTABLE AS
-  $f$ SELECT jet.jet_val(v) $f$;
+CREATE OR REPLACE FUNCTION jet.jet_val(v double precision) RETURNS double precision LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT v $f$;
 
 CREATE OR REPLACE FUNCTION jet.jet_invalid_call() RETURNS void LANGUAGE plpgsql AS $f$
 BEGIN RAISE EXCEPTION 'Ongeldige procedure-aanroep of ongeldig argument' USING ERRCODE = '22023'; END $f$;
 
-CREATE OR REPLACE FUNCTION jet.jet_mid(v anyelement, start bigint, len bigint DEFAULT NULL) RETURNS jet.citext
+CREATE OR REPLACE FUNCTION jet.jet_mid(v text, start bigint, len bigint DEFAULT NULL) RETURNS jet.citext
 LANGUAGE plpgsql IMMUTABLE AS $f$
 BEGIN
   IF v IS NULL OR start IS NULL THEN RETURN NULL; END IF;
   IF start < 1 OR len < 0 THEN PERFORM jet.jet_invalid_call(); END IF;
-  IF len IS NULL THEN RETURN substr(jet.jet_text(v), start::int); END IF;
-  RETURN substr(jet.jet_text(v), start::int, len::int);
+  IF len IS NULL THEN RETURN substr(v, start::int); END IF;
+  RETURN substr(v, start::int, len::int);
 END $f$;
 
-CREATE OR REPLACE FUNCTION jet.jet_left(v anyelement, n bigint) RETURNS jet.citext LANGUAGE plpgsql IMMUTABLE AS $f$
+CREATE OR REPLACE FUNCTION jet.jet_left(v text, n bigint) RETURNS jet.citext LANGUAGE plpgsql IMMUTABLE AS $f$
 BEGIN
   IF v IS NULL OR n IS NULL THEN RETURN NULL; END IF;
   IF n < 0 THEN PERFORM jet.jet_invalid_call(); END IF;
-  RETURN left(jet.jet_text(v), n::int);
+  RETURN left(v, n::int);
 END $f$;
 
-CREATE OR REPLACE FUNCTION jet.jet_right(v anyelement, n bigint) RETURNS jet.citext LANGUAGE plpgsql IMMUTABLE AS $f$
+CREATE OR REPLACE FUNCTION jet.jet_right(v text, n bigint) RETURNS jet.citext LANGUAGE plpgsql IMMUTABLE AS $f$
 BEGIN
   IF v IS NULL OR n IS NULL THEN RETURN NULL; END IF;
   IF n < 0 THEN PERFORM jet.jet_invalid_call(); END IF;
   IF n = 0 THEN RETURN ''; END IF;
-  RETURN right(jet.jet_text(v), n::int);
+  RETURN right(v, n::int);
 END $f$;
 
-CREATE OR REPLACE FUNCTION jet.jet_len(v anyelement) RETURNS bigint LANGUAGE plpgsql IMMUTABLE AS $f$
+CREATE OR REPLACE FUNCTION jet.jet_len(v text) RETURNS bigint LANGUAGE sql IMMUTABLE AS $f$ SELECT char_length(v) $f$;
+CREATE OR REPLACE FUNCTION jet.jet_len(v bytea) RETURNS bigint LANGUAGE sql IMMUTABLE AS $f$ SELECT octet_length(v) $f$;
+CREATE OR REPLACE FUNCTION jet.jet_ucase(v text) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT upper(v)::jet.citext $f$;
+CREATE OR REPLACE FUNCTION jet.jet_lcase(v text) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT lower(v)::jet.citext $f$;
+CREATE OR REPLACE FUNCTION jet.jet_trim(v text) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT btrim(v, ' ')::jet.citext $f$;
+CREATE OR REPLACE FUNCTION jet.jet_ltrim(v text) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT ltrim(v, ' ')::jet.citext $f$;
+CREATE OR REPLACE FUNCTION jet.jet_rtrim(v text) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT rtrim(v, ' ')::jet.citext $f$;
+CREATE OR REPLACE FUNCTION jet.jet_cstr(v text) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS $f$ SELECT v::jet.citext $f$;
+
+-- The text functions of a number or a date take its text.
+DO $$
+DECLARE f text; t text;
 BEGIN
-  IF v IS NULL THEN RETURN NULL; END IF;
-  IF pg_typeof(v) = 'bytea'::regtype THEN RETURN octet_length(v::text::bytea); END IF;
-  RETURN char_length(jet.jet_text(v));
-END $f$;
-
-CREATE OR REPLACE FUNCTION jet.jet_ucase(v anyelement) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS
-  $f$ SELECT upper(jet.jet_text(v))::jet.citext $f$;
-CREATE OR REPLACE FUNCTION jet.jet_lcase(v anyelement) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS
-  $f$ SELECT lower(jet.jet_text(v))::jet.citext $f$;
-CREATE OR REPLACE FUNCTION jet.jet_trim(v anyelement) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS
-  $f$ SELECT btrim(jet.jet_text(v), ' ')::jet.citext $f$;
-CREATE OR REPLACE FUNCTION jet.jet_ltrim(v anyelement) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS
-  $f$ SELECT ltrim(jet.jet_text(v), ' ')::jet.citext $f$;
-CREATE OR REPLACE FUNCTION jet.jet_rtrim(v anyelement) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS
-  $f$ SELECT rtrim(jet.jet_text(v), ' ')::jet.citext $f$;
-CREATE OR REPLACE FUNCTION jet.jet_cstr(v anyelement) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS
-  $f$ SELECT jet.jet_text(v)::jet.citext $f$;
+  FOREACH t IN ARRAY ARRAY['double precision', 'timestamp'] LOOP
+    FOREACH f IN ARRAY ARRAY['jet_ucase', 'jet_lcase', 'jet_trim', 'jet_ltrim', 'jet_rtrim', 'jet_cstr'] LOOP
+      EXECUTE format('CREATE OR REPLACE FUNCTION jet.%I(v %s) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS '
+                     '$g$ SELECT jet.%I(jet.jet_text(v)) $g$', f, t, f);
+    END LOOP;
+    EXECUTE format('CREATE OR REPLACE FUNCTION jet.jet_len(v %s) RETURNS bigint LANGUAGE sql IMMUTABLE AS '
+                   '$g$ SELECT jet.jet_len(jet.jet_text(v)) $g$', t);
+    EXECUTE format('CREATE OR REPLACE FUNCTION jet.jet_mid(v %s, start bigint, len bigint DEFAULT NULL) '
+                   'RETURNS jet.citext LANGUAGE sql IMMUTABLE AS $g$ SELECT jet.jet_mid(jet.jet_text(v), start, len) $g$', t);
+    EXECUTE format('CREATE OR REPLACE FUNCTION jet.jet_left(v %s, n bigint) RETURNS jet.citext LANGUAGE sql '
+                   'IMMUTABLE AS $g$ SELECT jet.jet_left(jet.jet_text(v), n) $g$', t);
+    EXECUTE format('CREATE OR REPLACE FUNCTION jet.jet_right(v %s, n bigint) RETURNS jet.citext LANGUAGE sql '
+                   'IMMUTABLE AS $g$ SELECT jet.jet_right(jet.jet_text(v), n) $g$', t);
+  END LOOP;
+END $$;
 
 -- & : a missing value counts as empty text; only two missing values give none.
 CREATE OR REPLACE FUNCTION jet.jet_cat(a text, b text) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS
@@ -146,20 +152,34 @@ END $f$;
 CREATE OR REPLACE FUNCTION jet.jet_instr(start bigint, s text, f text, compare integer) RETURNS bigint
   LANGUAGE sql IMMUTABLE AS $f$ SELECT jet.jet_instr(start, s, f) $f$;
 
-CREATE OR REPLACE FUNCTION jet.jet_clng(v anyelement) RETURNS bigint LANGUAGE sql IMMUTABLE AS
-  $f$ SELECT rint(jet.jet_num(v))::bigint $f$;
-CREATE OR REPLACE FUNCTION jet.jet_cint(v anyelement) RETURNS bigint LANGUAGE sql IMMUTABLE AS
-  $f$ SELECT rint(jet.jet_num(v))::bigint $f$;
-CREATE OR REPLACE FUNCTION jet.jet_int(v anyelement) RETURNS double precision LANGUAGE sql IMMUTABLE AS
-  $f$ SELECT floor(jet.jet_num(v)) $f$;
-CREATE OR REPLACE FUNCTION jet.jet_fix(v anyelement) RETURNS double precision LANGUAGE sql IMMUTABLE AS
-  $f$ SELECT trunc(jet.jet_num(v)) $f$;
-CREATE OR REPLACE FUNCTION jet.jet_abs(v anyelement) RETURNS double precision LANGUAGE sql IMMUTABLE AS
-  $f$ SELECT abs(jet.jet_num(v)) $f$;
-CREATE OR REPLACE FUNCTION jet.jet_str(v anyelement) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS
-  $f$ SELECT CASE WHEN v IS NULL THEN NULL
-                  WHEN jet.jet_num(v) >= 0 THEN (' ' || jet.jet_num(v)::text)::jet.citext
-                  ELSE jet.jet_num(v)::text::jet.citext END $f$;
+-- Number functions: a text counts by its leading number (VAL); halves round to even.
+DO $$
+DECLARE t text;
+BEGIN
+  FOREACH t IN ARRAY ARRAY['text', 'double precision'] LOOP
+    EXECUTE format('CREATE OR REPLACE FUNCTION jet.jet_clng(v %s) RETURNS bigint LANGUAGE sql IMMUTABLE AS '
+                   '$g$ SELECT round(jet.jet_val(v))::bigint $g$', t);
+    EXECUTE format('CREATE OR REPLACE FUNCTION jet.jet_cint(v %s) RETURNS bigint LANGUAGE sql IMMUTABLE AS '
+                   '$g$ SELECT round(jet.jet_val(v))::bigint $g$', t);
+    EXECUTE format('CREATE OR REPLACE FUNCTION jet.jet_int(v %s) RETURNS double precision LANGUAGE sql IMMUTABLE AS '
+                   '$g$ SELECT floor(jet.jet_val(v)) $g$', t);
+    EXECUTE format('CREATE OR REPLACE FUNCTION jet.jet_fix(v %s) RETURNS double precision LANGUAGE sql IMMUTABLE AS '
+                   '$g$ SELECT trunc(jet.jet_val(v)) $g$', t);
+    EXECUTE format('CREATE OR REPLACE FUNCTION jet.jet_abs(v %s) RETURNS double precision LANGUAGE sql IMMUTABLE AS '
+                   '$g$ SELECT abs(jet.jet_val(v)) $g$', t);
+    EXECUTE format('CREATE OR REPLACE FUNCTION jet.jet_str(v %s) RETURNS jet.citext LANGUAGE sql IMMUTABLE AS '
+                   '$g$ SELECT CASE WHEN jet.jet_val(v) >= 0 THEN (%L || jet.jet_val(v)::text)::jet.citext '
+                   'ELSE jet.jet_val(v)::text::jet.citext END $g$', t, ' ');
+  END LOOP;
+END $$;
+
+-- Every statement that changes a table of a database counts in that database's sequence
+-- jet_changes: a seat compares it with what its local scan file was built from.
+CREATE OR REPLACE FUNCTION jet.jet_changed() RETURNS trigger LANGUAGE plpgsql AS $f$
+BEGIN
+  PERFORM nextval(quote_ident(TG_TABLE_SCHEMA) || '.jet_changes');
+  RETURN NULL;
+END $f$;
 
 -- A pattern of LIKE (* ? # [...] [!...]) as an anchored regular expression, for ~*.
 CREATE OR REPLACE FUNCTION jet.jet_like_regex(p text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
@@ -190,10 +210,17 @@ BEGIN
   RETURN r || '$';
 END $f$;
 
-CREATE OR REPLACE FUNCTION jet.jet_version() RETURNS integer LANGUAGE sql IMMUTABLE AS $f$ SELECT %VERSION% $f$;
+COMMENT ON SCHEMA jet IS 'Vandrel Catalogus %VERSION%';
 )SQL";
 
 } // namespace
+
+QString PgJetSchema::changeTrigger(const QString& quotedTable)
+{
+    return QStringLiteral("CREATE TRIGGER jet_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
+                          "FOR EACH STATEMENT EXECUTE FUNCTION jet.jet_changed()")
+        .arg(quotedTable);
+}
 
 QString PgJetSchema::rowidColumn()
 {
@@ -210,8 +237,9 @@ bool PgJetSchema::ensure(PGconn* pg, EngineError& error)
         return false;
     };
     const auto current = [&]() {
-        PGresult* r = PQexec(pg, "SELECT CASE WHEN to_regproc('jet.jet_version') IS NULL THEN 0 "
-                                 "ELSE jet.jet_version() END");
+        // The version is in the schema's comment ("Vandrel Catalogus n").
+        PGresult* r = PQexec(pg, "SELECT coalesce((SELECT substring(obj_description(oid, 'pg_namespace') "
+                                 "FROM '[0-9]+$') FROM pg_namespace WHERE nspname = 'jet'), '0')");
         int v = -1;
         if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
             v = atoi(PQgetvalue(r, 0, 0));

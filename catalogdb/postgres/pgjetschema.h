@@ -19,6 +19,8 @@ public:
     static bool ensure(pg_conn* pg, EngineError& error);
     // The hidden row id every table gets as its first column.
     static QString rowidColumn();
+    // The trigger that counts a table's changes in its schema's sequence jet_changes.
+    static QString changeTrigger(const QString& quotedTable);
 };
 
 } // namespace vandrel
