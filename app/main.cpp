@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         const ServerStartOutcome outcome = ConnectDatabaseServer(
             settingsFileName(), [] { return DatabaseSettingsForm::edit(settingsFileName(), nullptr, true); }, &server);
         if (outcome == ServerStartOutcome::Server)
-            selectServerEngine(server.connectionInfo());
+            selectEngine(server);
         return outcome != ServerStartOutcome::EndProgram;
     };
 
