@@ -1,5 +1,8 @@
 #include "catalogdb/catalogreorganisation.h"
 
+#include "catalogdb/engineselection.h"
+#include "catalogdb/servermaintenance.h"
+
 #include "catalogdb/catalogpresence.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
@@ -258,8 +261,52 @@ CatalogReorganisation::CatalogReorganisation(const QString& directory, ProgressM
 {
 }
 
+int CatalogReorganisation::rebuildScanFile(const QString& catalogFile)
+{
+    std::unique_ptr<Database> fresh = Database::open(catalogFile);
+    std::unique_ptr<Recordset> products =
+        fresh ? fresh->openRecordset(QStringLiteral("Products"), Recordset::Table) : nullptr;
+    int scanError = -1;
+    if (products && products->setIndex(QStringLiteral("PrimaryKey"))) {
+        fresh->beginTrans();
+        scanError = BuildScanFile(directory_ + scanFileName, *products, QStringLiteral("ArtikelNr"),
+                                  QStringLiteral("Beschrijving"), &meter_);
+        fresh->commitTrans();
+    }
+    products.reset();
+    fresh.reset();
+    PendingError::clear();
+    return scanError;
+}
+
+// On the office server the server keeps its files whole: the reorganisation is its own
+// maintenance, and then this seat's scan file anew.
+CatalogReorganisation::Result CatalogReorganisation::runOnServer()
+{
+    Result result;
+    const ServerMaintenance::Result maintenance =
+        ServerMaintenance(ServerSettings::fromConnectionInfo(serverConnectionInfo()), meter_).run();
+    if (maintenance.outcome != ServerMaintenance::Outcome::Done) {
+        result.outcome = Outcome::Failed;
+        result.message = maintenance.message;
+        return result;
+    }
+    meter_.open(title, QStringLiteral("Opbouwen zoekbestand..."));
+    meter_.refresh();
+    if (const int scanError = rebuildScanFile(quickpak::localPath(directory_ + catalogDatabaseName)); scanError != 0) {
+        result.outcome = Outcome::Failed;
+        result.message = QStringLiteral("De database op de server is onderhouden, maar het zoekbestand kon niet "
+                                        "worden opgebouwd (fout %1).").arg(scanError);
+        return result;
+    }
+    result.outcome = Outcome::Done;
+    return result;
+}
+
 CatalogReorganisation::Result CatalogReorganisation::run()
 {
+    if (serverEngineSelected())
+        return runOnServer();
     const QString catalogFile = quickpak::localPath(directory_ + catalogDatabaseName);
     const QString tempFile = QFileInfo(catalogFile).absolutePath() + QLatin1Char('/') + temporaryName;
     Result result;
@@ -401,20 +448,7 @@ CatalogReorganisation::Result CatalogReorganisation::run()
     meter_.refresh();
 
     // 5. A fresh scan file from the new catalog.
-    std::unique_ptr<Database> fresh = Database::open(catalogFile);
-    std::unique_ptr<Recordset> products =
-        fresh ? fresh->openRecordset(QStringLiteral("Products"), Recordset::Table) : nullptr;
-    int scanError = -1;
-    if (products && products->setIndex(QStringLiteral("PrimaryKey"))) {
-        fresh->beginTrans();
-        scanError = BuildScanFile(directory_ + scanFileName, *products, QStringLiteral("ArtikelNr"),
-                                  QStringLiteral("Beschrijving"), &meter_);
-        fresh->commitTrans();
-    }
-    products.reset();
-    fresh.reset();
-    PendingError::clear();
-    if (scanError != 0) {
+    if (const int scanError = rebuildScanFile(catalogFile); scanError != 0) {
         result.outcome = Outcome::Failed;
         result.message = QStringLiteral("De artikeldatabase is gereorganiseerd, maar het zoekbestand kon niet worden "
                                         "opgebouwd (fout %1).").arg(scanError);

@@ -134,7 +134,7 @@ ServerCheck ServerProbe::check(const ServerSettings& settings, int minimumVersio
         return finish(result, settings, minimumVersion);
     }
     if (PQstatus(conn.get()) != CONNECTION_OK) {
-        result.engineText = QString::fromUtf8(PQerrorMessage(conn.get())).trimmed();
+        result.engineText = QString::fromUtf8(PQerrorMessage(conn.get())).simplified();
         result.fault = classifyFailure(conn.get(), result.engineText);
         // Words in another language: whether anything answers tells an absent server apart.
         if (result.fault == ServerFault::Other && PQping(conninfo.constData()) == PQPING_NO_RESPONSE)
@@ -155,7 +155,7 @@ ServerCheck ServerProbe::check(const ServerSettings& settings, int minimumVersio
                               "AND has_schema_privilege(oid, 'CREATE'))");
     if (PQresultStatus(rights) != PGRES_TUPLES_OK) {
         result.fault = ServerFault::Other;
-        result.engineText = QString::fromUtf8(PQresultErrorMessage(rights)).trimmed();
+        result.engineText = QString::fromUtf8(PQresultErrorMessage(rights)).simplified();
     } else if (QByteArray(PQgetvalue(rights, 0, 0)) != "t") {
         result.fault = ServerFault::NoRights;
     }

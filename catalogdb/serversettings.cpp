@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <libpq-fe.h>
+
 namespace vandrel {
 
 namespace {
@@ -83,6 +85,34 @@ QString ServerSettings::serverName() const
     if (server.isEmpty() || server.startsWith(QLatin1Char('/')))
         return QStringLiteral("de lokale server (poort %1)").arg(port);
     return server + QLatin1Char(':') + QString::number(port);
+}
+
+ServerSettings ServerSettings::fromConnectionInfo(const QString& conninfo)
+{
+    ServerSettings s;
+    s.engine = postgresEngine;
+    s.tlsMode.clear();
+    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
+    if (!options)
+        return s;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        const QByteArray key(o->keyword);
+        const QString value = QString::fromUtf8(o->val);
+        if (key == "host")
+            s.server = value;
+        else if (key == "port")
+            s.port = value.toInt();
+        else if (key == "dbname")
+            s.database = value;
+        else if (key == "user")
+            s.user = value;
+        else if (key == "sslmode")
+            s.tlsMode = value;
+    }
+    PQconninfoFree(options);
+    return s;
 }
 
 ServerSettings ServerSettings::load(const QString& iniFile)

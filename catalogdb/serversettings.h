@@ -36,6 +36,8 @@ struct ServerSettings {
     // Server and port for messages: "db.kantoor:5432", "lokale server" for a socket.
     QString serverName() const;
 
+    // The settings a libpq connection string names (the engine is then the server).
+    static ServerSettings fromConnectionInfo(const QString& conninfo);
     // Reads [Database] of iniFile; missing or unreadable values keep their defaults.
     static ServerSettings load(const QString& iniFile);
     // Writes every key of [Database] in one sound write of iniFile. On failure the file

@@ -1,7 +1,15 @@
 #include "catalogdb/servermaintenance.h"
 
+#include "catalogdb/catalogreorganisation.h"
+#include "catalogdb/catalogschema.h"
+#include "catalogdb/database.h"
+#include "catalogdb/engineselection.h"
 #include "catalogdb/scanfile.h"
 #include "pgcluster.h"
+#include "scriptedui.h"
+#include "testdir.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -93,4 +101,50 @@ TEST(ServerMaintenance, aConnectionLostHalfWayIsAFailureNamingTheTable)
     const ServerMaintenance::Result down = ServerMaintenance(pg->settings(db), meter).run();
     EXPECT_EQ(down.outcome, ServerMaintenance::Outcome::Failed);
     EXPECT_TRUE(down.message.contains("niet bereikbaar")) << down.message.toStdString();
+}
+
+TEST(ServerMaintenance, theReorganisationOnTheServerIsTheServersMaintenance)
+{
+    VANDREL_REQUIRE_PG(pg);
+    test::ScriptedUi ui;
+    test::TestDir dir;
+    const QString db = pg->createDatabase();
+    ASSERT_TRUE(pg->execute("CREATE TABLE products (artikelnr integer)", db));
+    ASSERT_TRUE(pg->createRole("balie1", "geheim", {db}));
+    selectServerEngine(pg->settings(db, "balie1").connectionInfo());
+    struct Restore {
+        ~Restore() { selectFileEngine(); }
+    } restore;
+    RecordingMeter meter;
+    const CatalogReorganisation::Result result = CatalogReorganisation(dir.path(), meter).run();
+    EXPECT_EQ(result.outcome, CatalogReorganisation::Outcome::Failed);
+    EXPECT_TRUE(result.message.contains("\"balie1\" mag de database")) << result.message.toStdString();
+    EXPECT_TRUE(test::filesUnder(dir.path()).isEmpty()) << "no local catalog, no temporary file";
+}
+
+TEST(ServerMaintenance, theReorganisationOnTheServerIsItsMaintenanceAndAFreshScanFile)
+{
+    VANDREL_REQUIRE_PG(pg);
+    test::ScriptedUi ui;
+    test::TestDir dir;
+    const QString db = pg->createDatabase();
+    selectServerEngine(pg->settings(db).connectionInfo());
+    struct Restore {
+        ~Restore() { selectFileEngine(); }
+    } restore;
+    BuildCatalogDatabase(dir.path(), 0);
+    {
+        std::unique_ptr<Database> catalog = Database::open(dir.file(catalogDatabaseName));
+        ASSERT_TRUE(catalog);
+        catalog->execute("INSERT INTO Products (ArtikelNummer, Beschrijving) VALUES (1234567, 'Kogelkraan messing')");
+    }
+    RecordingMeter meter;
+    const CatalogReorganisation::Result result = CatalogReorganisation(dir.path(), meter).run();
+    ASSERT_EQ(result.outcome, CatalogReorganisation::Outcome::Done) << result.message.toStdString();
+    EXPECT_EQ(pg->queryValue("SELECT count(*) FROM pg_stat_user_tables WHERE relname ILIKE 'products' "
+                             "AND last_vacuum IS NOT NULL",
+                             db),
+              "1");
+    EXPECT_TRUE(QFileInfo(dir.file(scanFileName)).size() > 0);
+    EXPECT_FALSE(QFile::exists(dir.file(catalogDatabaseName))) << "nothing of the catalog is a local file";
 }

@@ -92,6 +92,8 @@ TEST(ServerSettings, connectionInfoKeepsEveryValueWhole)
     EXPECT_FALSE(parsed.contains("password"));
     EXPECT_EQ(parsed.value("connect_timeout").toInt(), ServerSettings::connectTimeoutSeconds);
 
+    EXPECT_EQ(ServerSettings::fromConnectionInfo(s.connectionInfo()), s);
+
     // An empty server leaves the host to libpq (its default socket).
     s.server.clear();
     EXPECT_FALSE(parsedByLibpq(s.connectionInfo()).contains("host"));
