@@ -937,7 +937,6 @@ QByteArray PgConnection::adapt(const QString& sql, int& parameters, QByteArray& 
             } else if (isWord(tok, "ORDER")) {
                 const qsizetype by = nextSig(t, i);
                 if (by >= 0 && isWord(t[by], "BY")) {
-                    out += t.mid(i, by - i + 1).isEmpty() ? QString() : QString();
                     for (qsizetype k = i; k <= by; ++k)
                         out += t[k].text;
                     i = by;
