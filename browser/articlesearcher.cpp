@@ -29,14 +29,15 @@ void ArticleSearcher::search(Mode mode, const QString& text)
     case Mode::VandrelNummer: {
         // A scanned EAN code stands for its article's number; refused, the view stays.
         const std::optional<QString> number = EanLookup(w_.catalog ? w_.catalog() : nullptr).articleEntry(text);
-        if (!number) {
-            if (w_.focusSearchBox)
-                w_.focusSearchBox();
-            return;
+        if (number) {
+            const bool found = w_.getArtikel && w_.getArtikel(*number);
+            if (w_.showDetails)
+                w_.showDetails(found);
         }
-        const bool found = w_.getArtikel && w_.getArtikel(*number);
-        if (w_.showDetails)
-            w_.showDetails(found);
+        // Found or refused, the box takes the next code: a scanner types on without a
+        // click, and its code replaces the one before instead of being appended to it.
+        if (w_.focusSearchBox)
+            w_.focusSearchBox();
         break;
     }
     case Mode::Omschrijving:

@@ -26,7 +26,7 @@ public:
         std::function<void()> showListView;
         std::function<void(bool)> showDetails; // DetailsVisible
         std::function<bool(const QString&)> getArtikel;
-        std::function<void()> focusSearchBox;
+        std::function<void()> focusSearchBox; // with its text selected, so typing replaces it
         std::function<void()> openClassification; // KlasseForm; empty while there is none
     };
 

@@ -246,7 +246,10 @@ void FrmArtinfo::createControls()
     sw.products = [this] { return details_->products(); };
     sw.scanFile = [] { return programState().productFile + QStringLiteral("VD-CLNT4.SCN"); };
     sw.showListView = [this] { DMenu_Click(0); };
-    sw.focusSearchBox = [this] { TxtZoek_->setFocus(); };
+    sw.focusSearchBox = [this] {
+        TxtZoek_->selectAll();
+        TxtZoek_->setFocus();
+    };
     sw.getArtikel = [this](const QString& number) { return GetArtikel(number); };
     sw.showDetails = [this](bool show) { DetailsVisible(show); };
     sw.openClassification = [this] { openClassification(); };

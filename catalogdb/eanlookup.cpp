@@ -13,7 +13,7 @@ namespace ean {
 
 bool hasEanShape(const QString& text)
 {
-    if (text.size() != 8 && text.size() != 13)
+    if (text.size() != 8 && text.size() != 12 && text.size() != 13 && text.size() != 14)
         return false;
     for (const QChar c : text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -35,6 +35,25 @@ bool checkDigitValid(const QString& code)
     return (10 - sum % 10) % 10 == code[last].unicode() - '0';
 }
 
+QString normalised(const QString& code)
+{
+    if (!hasEanShape(code))
+        return QString();
+    return QString(14 - code.size(), QLatin1Char('0')) + code;
+}
+
+QStringList storedForms(const QString& code)
+{
+    const QString full = normalised(code);
+    QStringList forms;
+    for (const int length : {14, 13, 12, 8}) {
+        const qsizetype cut = full.size() - length;
+        if (full.first(cut).count(QLatin1Char('0')) == cut)
+            forms << full.sliced(cut);
+    }
+    return forms;
+}
+
 } // namespace ean
 
 QList<EanArticle> EanLookup::articles(const QString& code) const
@@ -42,9 +61,7 @@ QList<EanArticle> EanLookup::articles(const QString& code) const
     QList<EanArticle> found;
     if (!catalog_ || !catalog_->isOpen() || !ean::hasEanShape(code))
         return found; // digits only from here on: the code is safe inside the statement
-    QString codes = QLatin1Char('\'') + code + QLatin1Char('\'');
-    if (code.size() == 13)
-        codes += QStringLiteral(", '0") + code + QLatin1Char('\'');
+    const QString codes = QLatin1Char('\'') + ean::storedForms(code).join(QStringLiteral("', '")) + QLatin1Char('\'');
     auto rs = catalog_->openRecordset(QStringLiteral("SELECT ArtikelNr, Beschrijving FROM Products WHERE EANNummer IN (") +
                                           codes + QStringLiteral(") ORDER BY ArtikelNr"),
                                       Recordset::ForwardOnly);

@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace vandrel {
@@ -98,6 +99,14 @@ protected:
         }
         QTableView::mouseReleaseEvent(e);
     }
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        const bool articleEntered =
+            hint == QAbstractItemDelegate::SubmitModelCache && currentIndex().column() == int(OrderColumn::Artikel);
+        QTableView::closeEditor(editor, hint);
+        if (articleEntered)
+            window_->articleCellEntered();
+    }
 
 private:
     FrmBestel* window_;
@@ -146,6 +155,9 @@ void FrmBestel::createControls()
     txtReferentie_->setObjectName(QStringLiteral("txtReferentie"));
     txtLeverdatum_ = new QLineEdit(frame_);
     txtLeverdatum_->setObjectName(QStringLiteral("txtLeverdatum"));
+    // No more than the file gives back on reading.
+    txtReferentie_->setMaxLength(orderLineLength);
+    txtLeverdatum_->setMaxLength(orderLineLength);
     txtAdres_ = new QPlainTextEdit(frame_);
     txtAdres_->setObjectName(QStringLiteral("txtAdres"));
     txtAdres_->setTabChangesFocus(true);
@@ -188,6 +200,7 @@ void FrmBestel::createControls()
     Table_->setColumnWidth(4, 80);
     Table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     connect(model_, &OrderLinesModel::lineEdited, this, &FrmBestel::lineEdited);
+    connect(model_, &OrderLinesModel::articleCodeEntered, this, [this] { codePending_ = true; });
     connect(model_, &OrderLinesModel::articleCodeEntered, this, &FrmBestel::articleCodeEntered, Qt::QueuedConnection);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         Table_->setColumnHidden(OrderLinesModel::RegelNummerColumn, true);
@@ -240,7 +253,10 @@ void FrmBestel::createControls()
     // delivery address out of use.
     connect(txtReferentie_, &QLineEdit::textChanged, this, [this] { setChanged(); });
     connect(txtLeverdatum_, &QLineEdit::textChanged, this, [this] { setChanged(); });
-    connect(txtAdres_, &QPlainTextEdit::textChanged, this, [this] { setChanged(); });
+    connect(txtAdres_, &QPlainTextEdit::textChanged, this, [this] {
+        keepAddressWithinLineLength();
+        setChanged();
+    });
     connect(chkAfhalen_, &QCheckBox::clicked, this, [this] {
         setChanged();
         txtAdres_->setEnabled(!chkAfhalen_->isChecked());
@@ -465,6 +481,22 @@ void FrmBestel::closeEvent(QCloseEvent* event)
     DocumentAction::send(this, QStringLiteral("CLOSE"));
 }
 
+void FrmBestel::keepAddressWithinLineLength()
+{
+    const QString text = txtAdres_->toPlainText();
+    const QString within = addressWithinLineLength(text);
+    if (within == text)
+        return;
+    // A longer line goes on as a line of its own; the cursor stays behind what was typed.
+    QTextCursor cursor = txtAdres_->textCursor();
+    const int position = int(addressWithinLineLength(text.first(cursor.position())).size());
+    const QSignalBlocker quiet(txtAdres_);
+    txtAdres_->setPlainText(within);
+    cursor = txtAdres_->textCursor();
+    cursor.setPosition(std::min(position, int(within.size())));
+    txtAdres_->setTextCursor(cursor);
+}
+
 // ---------------------------------------------------------------------------------------
 // The order file
 // ---------------------------------------------------------------------------------------
@@ -596,6 +628,21 @@ void FrmBestel::lineEdited(int gridRow, OrderColumn column, const OrderFileLine&
     if (!store_)
         return;
     OrderFileLine line = edited;
+    if (column == OrderColumn::Artikel && !model_->row(gridRow)) {
+        // The article of the line entered last, entered again in the new line: one more
+        // of it, as a scanner user expects, not a second line.
+        const auto articleOfLine = [this](qint64 id) -> std::optional<qint32> {
+            const int r = gridRowOfLine(id);
+            return r >= 0 ? std::optional<qint32>(model_->row(r)->line.articleNumber) : std::nullopt;
+        };
+        if (const auto id = scans_.repeatedLine(line.articleNumber, articleOfLine)) {
+            const int r = gridRowOfLine(*id);
+            OrderFileLine more = model_->row(r)->line;
+            more.quantity = std::max(more.quantity, 0) + 1;
+            lineEdited(r, OrderColumn::Aantal, more);
+            return;
+        }
+    }
     completeTypedLine(line, column, [this](qint32 n) { return catalog_->find(n); });
     const OrderLineStore::Row* existing = model_->row(gridRow);
     if (existing) {
@@ -609,7 +656,35 @@ void FrmBestel::lineEdited(int gridRow, OrderColumn column, const OrderFileLine&
         if (!rows.isEmpty())
             model_->replaceRow(gridRow, rows.last());
     }
+    if (column == OrderColumn::Artikel) {
+        if (const OrderLineStore::Row* r = model_->row(gridRow))
+            scans_.entered(r->id, r->line.articleNumber);
+    }
     changed_ = true;
+}
+
+int FrmBestel::gridRowOfLine(qint64 id) const
+{
+    for (int r = 0; r < model_->lineCount(); ++r) {
+        if (model_->row(r)->id == id)
+            return r;
+    }
+    return -1;
+}
+
+void FrmBestel::articleCellEntered()
+{
+    // A code waits for its article (a choice or message may come first): the cursor
+    // moves on once it is resolved.
+    if (codePending_)
+        codeEndedWithEnter_ = true;
+    else
+        readyForNextArticle();
+}
+
+void FrmBestel::readyForNextArticle()
+{
+    Table_->setCurrentIndex(model_->index(model_->lineCount(), int(OrderColumn::Artikel)));
 }
 
 void FrmBestel::articleCodeEntered(int gridRow, const QString& code)
@@ -617,8 +692,13 @@ void FrmBestel::articleCodeEntered(int gridRow, const QString& code)
     // A scanned EAN code: its article's own number goes into the cell; refused, the
     // line stays as it was.
     const std::optional<QString> number = EanLookup(db_.catalog).articleEntry(code);
-    if (number)
-        model_->setArticleFromCode(gridRow, number->toInt());
+    const bool moveOn = codeEndedWithEnter_;
+    codePending_ = codeEndedWithEnter_ = false;
+    if (!number)
+        return; // refused: the cursor stays where the next code goes
+    model_->setArticleFromCode(gridRow, number->toInt());
+    if (moveOn)
+        readyForNextArticle();
 }
 
 void FrmBestel::addLines(const QList<OrderFileLine>& lines)

@@ -3,6 +3,7 @@
 #include "documents/documentfile.h"
 #include "documents/orderfile.h"
 #include "documents/orderrules.h"
+#include "documents/scansequence.h"
 
 #include <QWidget>
 
@@ -54,6 +55,8 @@ public:
     void mnuT_Click(int index);
     // Catalog rows dropped from one of the main window's article grids.
     void Table_DragDrop(ArticleGrid& source);
+    // The Artikel cell of a grid row was closed with Enter (typed or scanned).
+    void articleCellEntered();
 
     // The window's tag: its order code ("" before the first command).
     QString tag() const { return tag_; }
@@ -92,6 +95,11 @@ private:
     std::function<void(PrintDevice&)> printoutToDevice();
     void lineEdited(int gridRow, OrderColumn column, const OrderFileLine& line);
     void articleCodeEntered(int gridRow, const QString& code);
+    // The cursor to the new line's Artikel cell, ready for the next code.
+    void readyForNextArticle();
+    int gridRowOfLine(qint64 id) const; // -1 when the line is gone
+    // Address lines longer than the file gives back are broken into lines of their own.
+    void keepAddressWithinLineLength();
     void addLines(const QList<OrderFileLine>& lines);
     QList<int> selectedLineRows() const;
     void showTableMenu(const QPoint& globalPos);
@@ -109,6 +117,9 @@ private:
     bool filling_ = false;
     bool unloading_ = false;
     bool printing_ = false; // commands wait until the printout is done
+    ScanSequence scans_;
+    bool codePending_ = false; // a code typed into the Artikel cell waits to be resolved
+    bool codeEndedWithEnter_ = false;
 
     DocumentAction* Action_ = nullptr;
     QTableView* Table_ = nullptr;

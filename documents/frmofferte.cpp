@@ -107,6 +107,9 @@ void FrmOfferte::createControls()
     txtReferentie_->setObjectName(QStringLiteral("txtReferentie"));
     txtLeverdatum_ = new QLineEdit(frame_);
     txtLeverdatum_->setObjectName(QStringLiteral("txtLeverdatum"));
+    // No more than the file gives back on reading.
+    txtReferentie_->setMaxLength(quotationfile::headerLineLength);
+    txtLeverdatum_->setMaxLength(quotationfile::headerLineLength);
     txtLeverdatum_->setMaximumWidth(txtLeverdatum_->fontMetrics().horizontalAdvance(QStringLiteral("88-88-88888")) + 24);
     chkBTW_ = new QCheckBox(QStringLiteral("BTW:"), frame_);
     chkBTW_->setObjectName(QStringLiteral("chkBTW"));
@@ -210,9 +213,8 @@ void FrmOfferte::createControls()
     connect(txtPrijs_, &QLineEdit::textChanged, this, [this] {
         if (filling_)
             return;
-        SetArtikel();
+        writeArticleEditor(EditorWrite::Recalculated);
         setChanged();
-        Recalc(false);
     });
     connect(List1_, &QListWidget::currentRowChanged, this, [this] { placeEditors(); });
 
@@ -524,15 +526,20 @@ void FrmOfferte::SetLineValue(const QString& amount, int index)
         item->setText(text);
 }
 
-void FrmOfferte::Recalc(bool reprice)
+RecalcOptions FrmOfferte::recalcOptions(bool reprice) const
 {
-    WaitCursor hourglass;
-    QStringList work = lines();
     RecalcOptions options;
     options.reprice = reprice;
     options.vatIncluded = chkBTW_->isChecked();
     options.catalog = catalog_.get();
-    for (int i : recalcQuotation(work, options))
+    return options;
+}
+
+void FrmOfferte::Recalc(bool reprice)
+{
+    WaitCursor hourglass;
+    QStringList work = lines();
+    for (int i : recalcQuotation(work, recalcOptions(reprice)))
         List1_->item(i)->setText(work[i]);
 }
 
@@ -599,12 +606,33 @@ void FrmOfferte::insertPageBreak()
 
 void FrmOfferte::SetArtikel()
 {
+    writeArticleEditor(EditorWrite::AsTyped);
+}
+
+void FrmOfferte::writeArticleEditor(EditorWrite how)
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
     quotationedit::ArticleFields fields;
     fields.quantity = txtAantal_->text();
     fields.article = txtArtikel_->text();
     fields.amount = txtPrijs_->text();
     fields.description = txtOms_->text();
-    setLine(currentRow(), fields.line());
+    QStringList work = lines();
+    const QList<int> changed =
+        how == EditorWrite::QuantityEdited
+            ? quotationedit::quantityEdited(work, row, fields, rememberedQuantity_, rememberedAmount_, recalcOptions(false))
+            : quotationedit::writeArticleFields(work, row, fields, recalcOptions(false),
+                                                how == EditorWrite::Recalculated);
+    for (int i : changed)
+        setLine(i, work[i]);
+    // The amount box shows what the line holds, except while the user types into it.
+    if (txtPrijs_->text() != fields.amount && !txtPrijs_->hasFocus()) {
+        filling_ = true;
+        txtPrijs_->setText(fields.amount);
+        filling_ = false;
+    }
 }
 
 void FrmOfferte::ShowArtEdit(bool visible)
@@ -739,37 +767,101 @@ void FrmOfferte::quantityChanged()
 {
     if (filling_)
         return;
-    txtPrijs_->setText(quotationedit::rescaledAmount(rememberedQuantity_, rememberedAmount_, txtAantal_->text()));
-    SetArtikel(); // also when the amount stays the same
+    // Also when the amount stays the same: the line takes the new quantity (or rate).
+    writeArticleEditor(EditorWrite::QuantityEdited);
     setChanged();
 }
 
 void FrmOfferte::articleLeft()
 {
+    takeArticle(false);
+}
+
+bool FrmOfferte::takeArticle(bool unknownRefused)
+{
     QString number = txtArtikel_->text();
     if (number == rememberedArticle_ || resolvingCode_)
-        return;
+        return true;
     // A scanned EAN code becomes its article's own number; refused, the box gets back
-    // what it held (kept here: the box's focus-in while a message closes remembers anew).
+    // what it held (kept here: the box's focus-in while a message closes remembers anew),
+    // selected, so the next code replaces it.
     const QString previous = rememberedArticle_;
+    const auto refuse = [&] {
+        rememberedArticle_ = previous;
+        txtArtikel_->setText(previous);
+        txtArtikel_->selectAll();
+        // The line opened for the next code stays empty until a code is taken.
+        if (previous.isEmpty() && currentRow() == scanLine_)
+            setLine(scanLine_, QString());
+        return false;
+    };
     resolvingCode_ = true;
     const std::optional<QString> entry = EanLookup(catalogDb_).articleEntry(number);
     resolvingCode_ = false;
-    if (!entry) {
-        rememberedArticle_ = previous;
-        txtArtikel_->setText(previous);
-        return;
-    }
+    if (!entry)
+        return refuse();
     if (*entry != number) {
         number = *entry;
         txtArtikel_->setText(number);
     }
     rememberedArticle_ = number;
     const auto article = quotationedit::lookUpArticle(*catalog_, number, txtAantal_->text());
-    if (!article)
-        return;
+    if (!article) {
+        if (!unknownRefused)
+            return true; // a number of the user's own, typed and left
+        resolvingCode_ = true;
+        msgBox(QStringLiteral("Er is geen artikel met nummer ") + number.trimmed() + QStringLiteral(" gevonden"),
+               MsgIcon::Warning);
+        resolvingCode_ = false;
+        return refuse();
+    }
     txtPrijs_->setText(article->amount);
     txtOms_->setText(article->description);
+    return true;
+}
+
+void FrmOfferte::articleEntered()
+{
+    // A barcode scanner ends each code with Enter: the line is done and the next code
+    // gets a line of its own, the article box ready for it.
+    if (txtArtikel_->text().trimmed().isEmpty() || resolvingCode_)
+        return;
+    const int row = currentRow();
+    if (!takeArticle(true))
+        return;
+    const std::optional<qint64> number = quotation::articleNumber(txtArtikel_->text());
+    if (number && row == scanLine_ && row > 0) {
+        // The article of the line above scanned again: one more on that line.
+        const auto articleOfLine = [this, row](qint64 key) -> std::optional<qint32> {
+            if (key != row - 1)
+                return std::nullopt;
+            const auto n = quotation::articleNumber(GetLineField(int(key), 2));
+            return n ? std::optional<qint32>(qint32(*n)) : std::nullopt;
+        };
+        if (scans_.repeatedLine(qint32(*number), articleOfLine)) {
+            setLine(row - 1, quotationedit::oneMore(List1_->item(row - 1)->text()));
+            setLine(row, QString());
+            openScanLine(row);
+            Recalc(false);
+            setChanged();
+            return;
+        }
+    }
+    scans_.entered(row, number ? qint32(*number) : 0);
+    insertLine(row + 1, QString());
+    setCurrentRowOnly(row + 1);
+    setChanged();
+    openScanLine(row + 1);
+}
+
+void FrmOfferte::openScanLine(int row)
+{
+    openArticleEditor(QString());
+    filling_ = true;
+    txtAantal_->setText(QStringLiteral("1"));
+    filling_ = false;
+    txtArtikel_->setFocus();
+    scanLine_ = row;
 }
 
 void FrmOfferte::moveFromEditor(int step)
@@ -799,7 +891,7 @@ void FrmOfferte::articleEditorKey(QLineEdit* box, QKeyEvent* event, bool& handle
         return;
     }
     if (box == txtArtikel_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        articleLeft(); // a barcode scanner ends its code with Enter
+        articleEntered();
         return;
     }
     const QString text = event->text();

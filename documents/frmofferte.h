@@ -2,6 +2,7 @@
 
 #include "documents/documentfile.h"
 #include "documents/quotationlist.h"
+#include "documents/scansequence.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,6 +26,7 @@ class FrmOfferte;
 class frmOffParam;
 class PrintDevice;
 class QuotationCatalog;
+struct RecalcOptions;
 struct QuotationFileContent;
 
 // FrmOfferte: a quotation window. Several can be open; each holds its quotation file
@@ -113,6 +115,16 @@ private:
     void articleEditorKey(QLineEdit* box, QKeyEvent* event, bool& handled);
     void quantityChanged();
     void articleLeft();
+    // The article box's number (or scanned code) taken into the line; false when refused
+    // (a code, or with unknownRefused a number the catalog lacks): the box then holds
+    // its earlier number, selected.
+    bool takeArticle(bool unknownRefused);
+    void articleEntered();
+    // The article editor on an empty line, quantity 1, the article box ready for a code.
+    void openScanLine(int row);
+    enum class EditorWrite { AsTyped, Recalculated, QuantityEdited };
+    void writeArticleEditor(EditorWrite how);
+    RecalcOptions recalcOptions(bool reprice) const;
     void markLastQuotationWindow(bool alsoDocument);
     void setChanged() { if (!filling_) changed_ = true; }
     void updateVatNote();
@@ -136,6 +148,8 @@ private:
     QString rememberedAmount_;
     QString rememberedArticle_;
     bool resolvingCode_ = false; // a message about a code is open
+    ScanSequence scans_;
+    int scanLine_ = -1; // the empty line the article editor opened for the next code
 
     DocumentAction* Action_ = nullptr;
     QGroupBox* frame_ = nullptr;

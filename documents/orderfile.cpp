@@ -8,7 +8,7 @@ namespace vandrel {
 
 namespace {
 
-constexpr int lineLimit = 128;
+constexpr int lineLimit = orderLineLength;
 constexpr int descriptionLimit = 4096;
 const QByteArray crlf("\r\n");
 
@@ -25,6 +25,20 @@ std::optional<qint32> wholeNumber(const QString& text)
 }
 
 } // namespace
+
+QString addressWithinLineLength(const QString& address)
+{
+    QStringList lines;
+    for (const QString& line : address.split(QLatin1Char('\n'))) {
+        if (line.size() <= orderLineLength) {
+            lines << line;
+            continue;
+        }
+        for (qsizetype at = 0; at < line.size(); at += orderLineLength)
+            lines << line.mid(at, orderLineLength);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 QByteArray writeOrderFile(const OrderFileContent& order, const QLocale& locale)
 {

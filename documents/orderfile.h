@@ -30,6 +30,14 @@ struct OrderFileContent {
     QList<OrderFileLine> lines;
 };
 
+// The most characters a header line (reference, delivery date, each address line) or a
+// number line of an order file gives back on reading; the boxes take no more.
+inline constexpr int orderLineLength = 128;
+
+// An address as typed ("\n" between lines) with every line longer than orderLineLength
+// broken into pieces of that length, so it comes back from the file as it was shown.
+QString addressWithinLineLength(const QString& address);
+
 // The order file (".vdb"): Windows-1252 text, CR LF line ends, the header, one block per
 // line whose quantity and article number are both above 0, and CR Ctrl-Z at the end.
 QByteArray writeOrderFile(const OrderFileContent& order, const QLocale& locale = QLocale());

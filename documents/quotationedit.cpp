@@ -162,4 +162,51 @@ bool setLineAmount(QString& line, const QString& amount, const QLocale& locale)
     return value && quotation::SetLineValue(line, *value, locale);
 }
 
+QList<int> writeArticleFields(QStringList& lines, int row, ArticleFields& fields, const RecalcOptions& options,
+                              bool recalc)
+{
+    QList<int> changed;
+    if (row < 0 || row >= lines.size())
+        return changed;
+    const QString written = fields.line();
+    if (lines[row] != written) {
+        lines[row] = written;
+        changed << row;
+    }
+    if (recalc || quotation::isCalculation(quotation::kindOf(written))) {
+        RecalcOptions plain = options;
+        plain.reprice = false;
+        for (int i : recalcQuotation(lines, plain)) {
+            if (!changed.contains(i))
+                changed << i;
+        }
+    }
+    fields.amount = quotation::field(lines[row], 3);
+    return changed;
+}
+
+QList<int> quantityEdited(QStringList& lines, int row, ArticleFields& fields, const QString& rememberedQuantity,
+                          const QString& rememberedAmount, const RecalcOptions& options)
+{
+    // A rate typed over a VAT line is no quantity of anything: rescaling its old amount
+    // would write a value the next recalculation contradicts.
+    if (!quotation::isCalculation(quotation::kindOf(fields.line())))
+        fields.amount = rescaledAmount(rememberedQuantity, rememberedAmount, fields.quantity, options.locale);
+    return writeArticleFields(lines, row, fields, options, true);
+}
+
+QString oneMore(const QString& line, const QLocale& locale)
+{
+    ArticleFields fields = ArticleFields::of(line);
+    bool whole = false;
+    const qint64 quantity = fields.quantity.trimmed().toLongLong(&whole);
+    if (!whole || quantity < 0 || quantity >= std::numeric_limits<qint32>::max())
+        return line;
+    const QString more = QString::number(quantity + 1);
+    if (quantity > 0)
+        fields.amount = rescaledAmount(fields.quantity, fields.amount, more, locale);
+    fields.quantity = more;
+    return fields.line();
+}
+
 } // namespace vandrel::quotationedit

@@ -15,6 +15,7 @@ class QuotationCatalog;
 struct ClipboardArticle;
 struct DroppedArticle;
 struct QuotationArticle;
+struct RecalcOptions;
 
 // The editing rules of the quotation window that need no window.
 namespace quotationedit {
@@ -88,6 +89,24 @@ struct LookedUpArticle {
 };
 std::optional<LookedUpArticle> lookUpArticle(const QuotationCatalog& catalog, const QString& number,
                                              const QString& quantity, const QLocale& locale = QLocale());
+
+// The article editor's boxes written into line `row` of the quotation. With `recalc`, and
+// always for a calculation line (VAT, subtotal, total, discount), the quotation is then
+// recalculated, so the line and every total agree with a fresh recalculation whatever the
+// boxes held; fields.amount becomes the line's amount as it then stands. Returns the rows
+// that changed.
+QList<int> writeArticleFields(QStringList& lines, int row, ArticleFields& fields, const RecalcOptions& options,
+                              bool recalc);
+
+// The quantity box changed: an article line's amount is rescaled from the remembered unit
+// price, a calculation line's (the rate of a VAT line) comes from the recalculation; then
+// as writeArticleFields with recalculation.
+QList<int> quantityEdited(QStringList& lines, int row, ArticleFields& fields, const QString& rememberedQuantity,
+                          const QString& rememberedAmount, const RecalcOptions& options);
+
+// An article line with one piece more, its amount rescaled from its own unit price (the
+// same article scanned again). A line without a readable quantity is returned unchanged.
+QString oneMore(const QString& line, const QLocale& locale = QLocale());
 
 // Field 3 of the line becomes the amount typed as text under the regional settings; a
 // text that is no amount, or a line with fewer than three tabs, leaves the line alone.

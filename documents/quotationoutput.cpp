@@ -57,12 +57,15 @@ int marginMm(const QString& text)
 }
 
 // A move to a margin. A margin of 0 moves nothing: "{MoveR:0}" would go to the page's
-// right edge and "{MoveD:0}" to its bottom.
+// right edge and "{MoveD:0}" to its bottom. The markup takes the number read from the
+// setting, never its text: a settings file reaches this without the options dialog (PDF,
+// e-mail), and "20}{eod}{" must not end the print job.
 QString marginMove(const char* command, const QString& margin)
 {
-    if (marginMm(margin) <= 0)
+    const int mm = marginMm(margin);
+    if (mm <= 0)
         return QString();
-    return QStringLiteral("{%1:%2}").arg(QLatin1String(command), margin.trimmed());
+    return QStringLiteral("{%1:%2}").arg(QLatin1String(command)).arg(mm);
 }
 
 // PrintPadLeft for the outputs that do not print: measured in the body font (10-point

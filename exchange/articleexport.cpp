@@ -132,6 +132,11 @@ public:
             minus_ = char(minus[0].unicode());
             point_ = char(point[0].unicode());
         }
+        // The "Standard" cells carry the thousands separator: written directly only when
+        // it is one plain byte as well.
+        const QString group = numbers.groupSeparator();
+        if (direct_ && group.size() == 1 && group[0].unicode() < 0x80 && !group[0].isDigit() && group != point)
+            group_ = char(group[0].unicode());
     }
 
     void append(QByteArray& out, const Recordset& rows, int column, int type) const
@@ -235,7 +240,7 @@ private:
             text = QByteArrayView(digits, end - digits);
             return true;
         }
-        if (format == QLatin1String("Standard") && direct_) {
+        if (format == QLatin1String("Standard") && direct_ && group_) {
             double d = 0;
             if (v.kind == Kind::Whole && type != Field::YesNo)
                 d = roundedIfMoney(double(v.whole), type);
@@ -245,7 +250,7 @@ private:
                 return false;
             if (!std::isfinite(d) || !(std::abs(d) < 1e14))
                 return false;
-            text = QByteArrayView(digits, Currency::fromDouble(d).formatTo(digits, 2, point_));
+            text = QByteArrayView(digits, Currency::fromDouble(d).formatTo(digits, 2, point_, group_));
             return true;
         }
         return false;
@@ -315,6 +320,7 @@ private:
     bool direct_ = false;
     char minus_ = '-';
     char point_ = ',';
+    char group_ = 0; // the thousands separator of "Standard" cells; 0: through the text form
 };
 
 } // namespace

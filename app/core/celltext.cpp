@@ -20,10 +20,11 @@ QString cellText(const QVariant& value, const QString& numberFormat, const QLoca
     } else if (numberFormat == QLatin1String("Standard")) {
         bool ok = false;
         const double d = value.toDouble(&ok);
-        // Prices are amounts: shown as every amount is (halves away from zero); a
-        // number beyond any price keeps the plain two-decimal form.
+        // Prices are amounts, rounded as every amount is (halves away from zero), with
+        // the thousands separator of the format; a number beyond any price is shown by
+        // the locale with the same two decimals and grouping.
         if (ok && std::isfinite(d) && std::abs(d) < 1e14)
-            return Currency::fromDouble(d).toString(locale);
+            return Currency::fromDouble(d).toStandardString(locale);
         if (ok)
             return locale.toString(d, 'f', 2);
     }

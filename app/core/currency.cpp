@@ -126,7 +126,7 @@ Currency Currency::rounded(int decimals) const
     return fromRaw(divideRoundHalfAway(raw_, unit) * unit);
 }
 
-qsizetype Currency::formatTo(char* buffer, int decimals, char decimalPoint) const
+qsizetype Currency::formatTo(char* buffer, int decimals, char decimalPoint, char groupSeparator) const
 {
     decimals = std::clamp(decimals, 0, 4);
     const Currency r = rounded(decimals);
@@ -134,7 +134,17 @@ qsizetype Currency::formatTo(char* buffer, int decimals, char decimalPoint) cons
     char* at = buffer;
     if (r.raw_ < 0)
         *at++ = '-';
-    at = std::to_chars(at, buffer + maxFormatted, absRaw / scale).ptr;
+    if (groupSeparator) {
+        char whole[24];
+        const qsizetype n = std::to_chars(whole, whole + sizeof whole, absRaw / scale).ptr - whole;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i > 0 && (n - i) % 3 == 0)
+                *at++ = groupSeparator;
+            *at++ = whole[i];
+        }
+    } else {
+        at = std::to_chars(at, buffer + maxFormatted, absRaw / scale).ptr;
+    }
     if (decimals > 0) {
         *at++ = decimalPoint;
         std::uint64_t frac = absRaw % scale;
@@ -155,6 +165,23 @@ QString Currency::format(int decimals, const QLocale& locale) const
     QString text = QString::fromLatin1(buffer, n);
     if (const qsizetype at = text.indexOf(QLatin1Char('.')); at >= 0)
         text.replace(at, 1, locale.decimalPoint());
+    return text;
+}
+
+QString Currency::toStandardString(const QLocale& locale) const
+{
+    char buffer[maxFormatted];
+    // Placeholder bytes for both signs; the locale's take their place after.
+    const qsizetype n = formatTo(buffer, 2, '.', ',');
+    QString text;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (buffer[i] == '.')
+            text += locale.decimalPoint();
+        else if (buffer[i] == ',')
+            text += locale.groupSeparator();
+        else
+            text += QLatin1Char(buffer[i]);
+    }
     return text;
 }
 

@@ -43,10 +43,14 @@ public:
     // way an amount becomes text in files, grids, printouts and outputs.
     QString toString(const QLocale& locale = QLocale()) const { return format(2, locale); }
     QString format(int decimals, const QLocale& locale = QLocale()) const;
-    // The same into a byte buffer of maxFormatted bytes with the given decimal sign (for
-    // bulk writers of files); the number of bytes written.
+    // The "Standard" number format of the price columns: two decimals and the locale's
+    // thousands separator ("4.157,10" under Dutch settings).
+    QString toStandardString(const QLocale& locale = QLocale()) const;
+    // The same into a byte buffer of maxFormatted bytes with the given decimal sign, and
+    // the thousands separator when groupSeparator is not 0 (for bulk writers of files);
+    // the number of bytes written.
     static constexpr int maxFormatted = 32;
-    qsizetype formatTo(char* buffer, int decimals, char decimalPoint) const;
+    qsizetype formatTo(char* buffer, int decimals, char decimalPoint, char groupSeparator = 0) const;
 
     friend constexpr Currency operator+(Currency a, Currency b) { return fromRaw(a.raw_ + b.raw_); }
     friend constexpr Currency operator-(Currency a, Currency b) { return fromRaw(a.raw_ - b.raw_); }

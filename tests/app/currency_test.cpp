@@ -1,3 +1,4 @@
+#include "app/core/celltext.h"
 #include "app/core/currency.h"
 
 #include <gtest/gtest.h>
@@ -84,4 +85,33 @@ TEST(Currency, FromDoubleIsTheNearestAmountOfTheShortestDecimalText)
     }
     for (double v : values)
         EXPECT_EQ(Currency::fromDouble(v).raw(), viaText(v)) << QString::number(v, 'f', 12).toStdString();
+}
+
+TEST(Currency, StandardFormatOfThePriceColumnsGroupsThousands)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        double value;
+        const char* dutchText;
+        const char* englishText;
+    } cases[] = {
+        {4157.1, "4.157,10", "4,157.10"},
+        {999.995, "1.000,00", "1,000.00"}, // rounding carries into a new group
+        {-1234567.891, "-1.234.567,89", "-1,234,567.89"},
+        {100000, "100.000,00", "100,000.00"},
+        {999.99, "999,99", "999.99"},
+        {0.005, "0,01", "0.01"},
+    };
+    for (const auto& c : cases) {
+        const Currency amount = Currency::fromDouble(c.value);
+        EXPECT_EQ(amount.toStandardString(dutch), QString::fromLatin1(c.dutchText)) << c.value;
+        EXPECT_EQ(amount.toStandardString(english), QString::fromLatin1(c.englishText)) << c.value;
+        // The byte writer of the exports gives the same text.
+        char bytes[Currency::maxFormatted];
+        EXPECT_EQ(QByteArray(bytes, amount.formatTo(bytes, 2, ',', '.')), QByteArray(c.dutchText)) << c.value;
+        // Grid, printed list and copied text take "Standard" cells from one place; the
+        // "0.00" amounts of documents and files stay without grouping.
+        EXPECT_EQ(cellText(c.value, QStringLiteral("Standard"), dutch), QString::fromLatin1(c.dutchText));
+        EXPECT_FALSE(amount.toString(dutch).contains(QLatin1Char('.')));
+    }
 }

@@ -32,8 +32,12 @@ TEST(EanCode, CheckDigitAndShape)
         {"96385074", true, true},        // a published EAN-8
         {"96385075", true, false},
         {"0000000000000", true, true},
+        {"036000291452", true, true},    // a published UPC-12
+        {"036000291453", true, false},
+        {"10012345678902", true, true},  // a GTIN-14 with indicator digit 1
+        {"10012345678903", true, false},
         {"1234567", false, false},       // an article number
-        {"40063813339310", false, false}, // fourteen digits
+        {"400638133393100", false, false}, // fifteen digits
         {"400638133393a", false, false},
         {"", false, false},
     };
@@ -41,6 +45,21 @@ TEST(EanCode, CheckDigitAndShape)
         EXPECT_EQ(ean::hasEanShape(c.text), c.shape) << c.text;
         EXPECT_EQ(ean::checkDigitValid(c.text), c.valid) << c.text;
     }
+}
+
+TEST(EanCode, OneCodeWhateverItsLength)
+{
+    // UPC-12, EAN-13 and GTIN-14 of one article are one normalised code ...
+    for (const char* code : {"036000291452", "0036000291452", "00036000291452"})
+        EXPECT_EQ(ean::normalised(code), "00036000291452") << code;
+    // ... and the catalog may hold it at any of those lengths; an EAN-8 also as itself.
+    EXPECT_EQ(ean::storedForms("036000291452"),
+              QStringList({"00036000291452", "0036000291452", "036000291452"}));
+    EXPECT_EQ(ean::storedForms("96385074"),
+              QStringList({"00000096385074", "0000096385074", "000096385074", "96385074"}));
+    // An indicator digit is part of the code: a case of twelve is not the single piece.
+    EXPECT_EQ(ean::storedForms("18712345000018"), QStringList({"18712345000018"}));
+    EXPECT_TRUE(ean::normalised("1234567").isEmpty());
 }
 
 namespace {
@@ -117,6 +136,7 @@ protected:
     // box and ends it with Enter.
     static void scanIntoQuotation(FrmOfferte* w, const char* code)
     {
+        w->list()->setCurrentRow(0);
         QTest::keyClick(w->list(), Qt::Key_2);
         QLineEdit* article = w->findChild<QLineEdit*>("txtArtikel");
         ASSERT_TRUE(article && article->isVisible());
@@ -183,8 +203,9 @@ TEST_F(EanEntryTest, QuotationArticleBoxTakesTheArticleOfAScannedCode)
     QLineEdit* article = w->findChild<QLineEdit*>("txtArtikel");
     // Found: the seven-digit number, the amount for two pieces (Per 10) and the description.
     scanIntoQuotation(w, knieCode);
-    EXPECT_EQ(article->text(), "1234567");
     EXPECT_EQ(w->lines()[0], "2\t1234567\t2,50\tKnie 15 mm");
+    EXPECT_EQ(w->lines().value(1), ""); // the next code's line, the box ready for it
+    EXPECT_TRUE(article->hasFocus() && article->text().isEmpty());
     EXPECT_TRUE(ui.messages().isEmpty());
     // Several: chosen from the list.
     w->list()->setFocus();
@@ -230,3 +251,129 @@ TEST_F(EanEntryTest, SearchBoxNumberModeFindsTheArticleOfAScannedCode)
     EXPECT_EQ(shownArticle(), 1000001);
     EXPECT_EQ(ui.pendingAnswers(), 0);
 }
+
+// A barcode scanner types its digits fast and ends each code with Enter, into whatever
+// holds the focus; the user never clicks between codes. The catalog holds one code as a
+// fourteen-digit GTIN with leading zeros (found by its UPC-12) and one case of twelve
+// under a GTIN-14 with indicator digit 1.
+namespace {
+
+constexpr const char* radiatorUpc = "036000291452";      // stored as 00036000291452
+constexpr const char* knieCaseGtin = "18712345000018";   // the case, not the piece
+constexpr const char* kniePieceGtin = "08712345000011";  // the piece, as GTIN-14
+
+} // namespace
+
+class ScannerEntryTest : public EanEntryTest {
+protected:
+    void SetUp() override
+    {
+        EanEntryTest::SetUp();
+        Database* db = databaseHandles().catalog.get();
+        ASSERT_TRUE(db->execute(QStringLiteral(
+            "INSERT INTO Products (ArtikelNr, ProduktGroep, Beschrijving, BrutoPrijs, NettoPrijs, Per, EANNummer) "
+            "VALUES (3000001, '102000000', 'Radiatorkraan', 30.00, 24.00, 1, '00036000291452')")));
+        ASSERT_TRUE(db->execute(QStringLiteral(
+            "INSERT INTO Products (ArtikelNr, ProduktGroep, Beschrijving, BrutoPrijs, NettoPrijs, Per, EANNummer) "
+            "VALUES (3000002, '102000000', 'Knie 15 mm, doos 12', 15.00, 12.00, 1, '18712345000018')")));
+    }
+
+    // The code's digits and Enter, each key to the widget that has the focus at that moment.
+    static void scan(const char* code)
+    {
+        for (const char* c = code; *c; ++c) {
+            QWidget* target = QApplication::focusWidget();
+            ASSERT_TRUE(target) << "no focus before " << code;
+            QTest::keyClick(target, *c);
+        }
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    static QList<std::pair<qint32, qint32>> quantitiesAndArticles(const FrmBestel* w)
+    {
+        QList<std::pair<qint32, qint32>> lines;
+        for (const OrderFileLine& l : w->content().lines)
+            lines << std::pair{l.quantity, l.articleNumber};
+        return lines;
+    }
+};
+
+TEST_F(ScannerEntryTest, OrderGridTakesCodeAfterCodeWithoutAClick)
+{
+    FrmBestel* w = newOrder();
+    ASSERT_TRUE(w);
+    QApplication::setActiveWindow(w);
+    QTableView* table = w->table();
+    table->setFocus();
+    table->setCurrentIndex(w->linesModel()->index(0, 1)); // the one placing of the cursor
+
+    scan(knieCode);
+    scan(knieCode); // the same article again: one more on its line
+    ui.expectMessage(MsgAnswer::Ok);
+    scan(unknownCode); // refused: the next code goes where this one went
+    scan(knieCaseGtin);
+    scan(radiatorUpc);
+    scan("2000001"); // a number typed as a scanner types it
+    scan(kniePieceGtin); // knie again, but not the line scanned last: a line of its own
+    EXPECT_EQ(ui.messageTexts(), QStringList{unknownMessage});
+    EXPECT_EQ(quantitiesAndArticles(w), (QList<std::pair<qint32, qint32>>{
+                                            {2, 1234567}, {1, 3000002}, {1, 3000001}, {1, 2000001}, {1, 1234567}}));
+    // Two pieces priced as two (Per 10), and the cursor ready in the new line.
+    EXPECT_EQ(w->content().lines.value(0),
+              (OrderFileLine{2, 1234567, "Knie 15 mm", Currency::fromCents(250), Currency::fromCents(200)}));
+    EXPECT_EQ(table->currentIndex(), w->linesModel()->index(5, 1));
+    EXPECT_EQ(ui.pendingAnswers(), 0);
+}
+
+TEST_F(ScannerEntryTest, SearchBoxTakesCodeAfterCodeWithoutAClick)
+{
+    QApplication::setActiveWindow(main.get());
+    main->cmbZoek()->setCurrentText(QStringLiteral("Vandrel Nummer"));
+    main->txtZoek()->setFocus();
+    scan(knieCode);
+    EXPECT_EQ(shownArticle(), 1234567);
+    scan(knieCaseGtin);
+    EXPECT_EQ(shownArticle(), 3000002);
+    ui.expectMessage(MsgAnswer::Ok);
+    scan(wrongCheckDigit);
+    EXPECT_EQ(ui.messageTexts(), QStringList{wrongMessage});
+    EXPECT_EQ(shownArticle(), 3000002);
+    // The refused code stands selected in the box, so the next one replaces it.
+    EXPECT_EQ(main->txtZoek()->selectedText(), wrongCheckDigit);
+    scan(radiatorUpc);
+    EXPECT_EQ(shownArticle(), 3000001);
+    EXPECT_EQ(main->txtZoek()->text(), radiatorUpc);
+    EXPECT_TRUE(main->txtZoek()->hasFocus());
+    EXPECT_EQ(ui.pendingAnswers(), 0);
+}
+
+TEST_F(ScannerEntryTest, QuotationArticleBoxGivesEachScanItsOwnLine)
+{
+    FrmOfferte* w = newQuotation();
+    ASSERT_TRUE(w);
+    // From the list: "1" opens the article editor with quantity 1, Tab goes to the number.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w->findChild<QLineEdit*>("txtArtikel"));
+
+    scan(knieCode);
+    scan(knieCode); // the same article again: one more on its line
+    ui.expectMessage(MsgAnswer::Ok);
+    scan(wrongCheckDigit);
+    EXPECT_EQ(w->lines().value(1), ""); // the refused code leaves no line behind
+    EXPECT_EQ(w->findChild<QLineEdit*>("txtAantal")->text(), "1");
+    scan(radiatorUpc);
+    ui.expectMessage(MsgAnswer::Ok);
+    scan("7777777"); // a number the catalog lacks is refused as well, not left on an old line
+    scan(kniePieceGtin);
+    EXPECT_EQ(ui.messageTexts(),
+              QStringList({wrongMessage, QStringLiteral("Er is geen artikel met nummer 7777777 gevonden")}));
+    EXPECT_EQ(w->lines(), QStringList({"2\t1234567\t2,50\tKnie 15 mm", "1\t3000001\t30,00\tRadiatorkraan",
+                                       "1\t1234567\t1,25\tKnie 15 mm", ""}));
+    EXPECT_EQ(w->list()->currentRow(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), w->findChild<QLineEdit*>("txtArtikel"));
+    EXPECT_EQ(ui.pendingAnswers(), 0);
+}
+

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -380,4 +381,41 @@ TEST_F(OrderWindowTest, PrintingShowsProgressAndTakesNoCommandsMeanwhile)
     EXPECT_TRUE(w->isEnabled());
     EXPECT_EQ(orderWindows(), QList<FrmBestel*>{w});
     EXPECT_EQ(w->content().lines.size(), 60);
+}
+
+TEST_F(OrderWindowTest, HeaderTextsOfTheLongestKindComeBackByteForByte)
+{
+    start();
+    FrmBestel* w = newOrder();
+    ASSERT_NE(w, nullptr);
+    // Typed past the 128 characters a line of the file gives back, the boxes stop there.
+    auto* reference = w->findChild<QLineEdit*>("txtReferentie");
+    auto* delivery = w->findChild<QLineEdit*>("txtLeverdatum");
+    reference->clear();
+    QTest::keyClicks(reference, QString(120, QLatin1Char('r')) + "0123456789");
+    delivery->clear();
+    QTest::keyClicks(delivery, QString(130, QLatin1Char('d')));
+    EXPECT_EQ(reference->text(), QString(120, QLatin1Char('r')) + "01234567");
+    EXPECT_EQ(delivery->text().size(), 128);
+    // A longer address line, pasted, goes on as a line of its own instead of being cut.
+    auto* address = w->findChild<QPlainTextEdit*>("txtAdres");
+    address->insertPlainText(QString(200, QLatin1Char('a')) + "\n" + QString(128, QLatin1Char('b')));
+    EXPECT_EQ(address->toPlainText(),
+              QString(128, QLatin1Char('a')) + "\n" + QString(72, QLatin1Char('a')) + "\n" + QString(128, QLatin1Char('b')));
+    OrderLinesModel* model = w->linesModel();
+    model->setData(model->index(0, 1), "1234568", Qt::EditRole);
+
+    const QString first = dir.file("lang.vdb");
+    ASSERT_TRUE(w->SaveOrder(first));
+    // Read back from a copy: the first window holds its file.
+    const QString copy = dir.file("kopie.vdb");
+    ASSERT_TRUE(QFile::copy(first, copy));
+    FrmBestel* reopened = newOrder();
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_TRUE(reopened->LoadOrder(copy));
+    EXPECT_EQ(reopened->content().reference, reference->text());
+    const QString second = dir.file("weer.vdb");
+    ASSERT_TRUE(reopened->SaveOrder(second));
+    EXPECT_EQ(readBytes(second), readBytes(first));
+    EXPECT_TRUE(ui.messages().isEmpty());
 }

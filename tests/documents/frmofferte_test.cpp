@@ -10,6 +10,7 @@
 #include "documents/documentaction.h"
 #include "documents/frmoffparam.h"
 #include "documents/frmofferte.h"
+#include "documents/quotationcalc.h"
 #include "documents/quotationfile.h"
 #include "documents/quotationline.h"
 #include "printing/frmtexteditor.h"
@@ -487,3 +488,83 @@ TEST_F(QuotationWindowTest, PrintOptionsAndTheThreeOutputs)
     EXPECT_TRUE(ui.messages().last().text.startsWith("Er is een DOS-fout opgetreden: "));
     EXPECT_EQ(ui.messages().last().title, "Exporteren");
 }
+
+TEST_F(QuotationWindowTest, VatRateTypedInTheArticleEditorAgreesWithAFreshRecalculation)
+{
+    start();
+    FrmOfferte* w = newQuotation();
+    ASSERT_NE(w, nullptr);
+    // What reopening the saved quotation and recalculating it would show.
+    const auto fresh = [w] {
+        QStringList lines = w->lines();
+        recalcQuotation(lines, RecalcOptions{});
+        return lines;
+    };
+    const struct {
+        const char* rate; // typed into the quantity box of the VAT line ("." types as ",")
+        bool afterPaste;  // a line of 1,04 pasted first, which recalculates nothing by itself
+        const char* vat;
+        const char* total;
+    } cases[] = {
+        {"12.345%", false, "1,24", "11,25"}, // 10,01 x 12,345 % = 1,2357
+        {"21%", false, "2,10", "12,11"},
+        {"6,5%", false, "0,65", "10,66"},
+        {"0%", false, "0,00", "10,01"},
+        {"21%", true, "2,32", "13,37"}, // 11,05 x 21 %
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        setLines(w, {"1\t1000001\t10,01\tWastafel", quotation::vatLine(), quotation::totalLine(), ""});
+        w->Recalc(false);
+        int vatRow = 1;
+        if (c.afterPaste) {
+            articleClipboard().replace({{1, 4242, "Stop", Currency::fromCents(104), {}, 1}});
+            w->list()->setCurrentRow(1);
+            w->mnuT_Click(5);
+            vatRow = 2;
+        }
+        w->list()->setCurrentRow(vatRow);
+        w->list()->setFocus();
+        QTest::keyClick(w->list(), Qt::Key_Space); // the rate is edited in the quantity box
+        QLineEdit* rate = box(w, "txtAantal");
+        ASSERT_TRUE(rate->isVisible());
+        rate->selectAll();
+        QTest::keyClicks(rate, c.rate);
+        EXPECT_EQ(w->lines(), fresh());
+        EXPECT_EQ(quotation::field(w->lines()[vatRow], 3), c.vat);
+        EXPECT_EQ(quotation::field(w->lines()[vatRow + 1], 3), c.total);
+        EXPECT_EQ(box(w, "txtPrijs")->text(), c.vat); // the box shows what the line holds
+        // Editing on in the other boxes keeps the line as the recalculation made it.
+        QTest::keyClicks(box(w, "txtOms"), "x");
+        EXPECT_EQ(w->lines(), fresh());
+        w->list()->setFocus();
+    }
+}
+
+TEST_F(QuotationWindowTest, HeaderTextsOfTheLongestKindComeBackByteForByte)
+{
+    start();
+    FrmOfferte* w = newQuotation();
+    ASSERT_NE(w, nullptr);
+    QLineEdit* reference = box(w, "txtReferentie");
+    QLineEdit* date = box(w, "txtLeverdatum");
+    reference->clear();
+    QTest::keyClicks(reference, QString(130, QLatin1Char('r')));
+    date->clear();
+    QTest::keyClicks(date, QString(126, QLatin1Char('d')) + "xyz");
+    EXPECT_EQ(reference->text().size(), 128); // what a line of the file gives back
+    EXPECT_EQ(date->text(), QString(126, QLatin1Char('d')) + "xy");
+    setLines(w, {"2\t1000001\t240,00\tWastafel"});
+
+    const QString first = dir.file("lang.vdo");
+    ASSERT_TRUE(w->SaveOfferte(first));
+    FrmOfferte* reopened = newQuotation();
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_TRUE(reopened->LoadOfferte(first));
+    EXPECT_EQ(box(reopened, "txtReferentie")->text(), reference->text());
+    const QString second = dir.file("weer.vdo");
+    ASSERT_TRUE(reopened->SaveOfferte(second));
+    EXPECT_EQ(readBytes(second), readBytes(first));
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+

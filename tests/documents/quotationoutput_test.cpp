@@ -1,3 +1,4 @@
+#include "app/core/settings.h"
 #include "documents/quotationline.h"
 #include "documents/quotationoutput.h"
 #include "printing/formatprint.h"
@@ -278,6 +279,30 @@ TEST(QuotationOutput, PrintedColumnsFollowTheOptions)
     for (const QString& m : zero.markup)
         EXPECT_FALSE(m.contains("{MoveR:0}") || m.contains("{MoveD:0}")) << m.toStdString();
     EXPECT_LT(zero.device.items(PrintItem::Kind::Text).first().pos.x(), 10);
+}
+
+TEST(QuotationOutput, MarginsFromTheSettingsFileEnterTheMarkupAsNumbers)
+{
+    // The PDF and e-mail paths take the margins from the settings file, not through the
+    // options dialog that checks what is typed.
+    test::TestDir dir;
+    ASSERT_TRUE(test::writeFile(settingsFileName(), "[PrintSettings]\r\nLeftMargin=20}{eod}{\r\n"
+                                                    "FirstPageTopMargin=12.7\r\nTopMargin= 15 \r\n"
+                                                    "RightMargin=x\r\nBotMargin=-5}{FF}\r\n"));
+    const QuotationPrintOptions options = QuotationPrintOptions::load();
+    ASSERT_EQ(options.leftMargin, "20}{eod}{");
+    Fixture f;
+    PrintRun run;
+    run.run(f.source, options);
+    EXPECT_EQ(run.markup[0], "{Tof}{MoveD:12}{fname:Arial}{fatoff}");
+    EXPECT_TRUE(run.markup[2].startsWith("{Cr}{MoveR:20}{Memo:")) << run.markup[2].toStdString();
+    EXPECT_TRUE(run.markup.contains("{Tof}{MoveD:15}")); // the page after the page break
+    for (const QString& m : run.markup)
+        EXPECT_FALSE(m.contains("eod", Qt::CaseInsensitive) || m.contains("{FF}")) << m.toStdString();
+    // One job holding every line: the setting ended nothing early.
+    EXPECT_EQ(run.device.jobsEnded(), 1);
+    EXPECT_EQ(run.device.pageCount(), 2);
+    EXPECT_TRUE(run.device.texts().contains("Onbekend artikel"));
 }
 
 TEST(QuotationOutput, LongQuotationsRunOntoNewPagesAtTheBottomMargin)

@@ -161,6 +161,29 @@ TEST_F(ArticleExportTest, StandardExportOfGroupOrderedByDescriptionMatchesAnInde
     EXPECT_TRUE(written.contains("1000003|10200|7|LEV-1000003||Kogelkraan \xBE inch|1|21,1234|"));
 }
 
+TEST_F(ArticleExportTest, PriceColumnsOfTheOverviewCarryTheThousandsSeparatorTheStandardExportDoesNot)
+{
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Products (ArtikelNr, ProduktGroep, Beschrijving, BrutoPrijs, "
+                                           "NettoPrijs) VALUES (5000001, '50000', 'Ketel', 4157.1, 1234567.891)")));
+    const QString grid = QStringLiteral("SELECT ArtikelNr, BrutoPrijs AS [Bruto excl], NettoPrijs AS [Netto excl] "
+                                        "FROM Products WHERE ProduktGroep = '50000'");
+    ExportSource s = source(grid);
+    s.columns = {{QStringLiteral("ArtikelNr"), -1, 7, QStringLiteral("0000000"), false},
+                 {QStringLiteral("Bruto excl"), -1, 10, QStringLiteral("Standard"), true},
+                 {QStringLiteral("Netto excl"), -1, 13, QStringLiteral("Standard"), true}};
+    ui.expectFile(exportFile());
+    ui.expectMessage(MsgAnswer::Ok);
+    ASSERT_TRUE(ArticleExport(window).runOverview(s));
+    // The overview writes the cells as the grid shows them ("Standard")...
+    EXPECT_TRUE(readExport().contains("\r\n5000001|  4.157,10| 1.234.567,89|\r\n")) << readExport().toStdString();
+    // ... the standard export the database's text of the fields.
+    ui.expectFile(exportFile());
+    ui.expectMessage(MsgAnswer::Ok);
+    ASSERT_TRUE(ArticleExport(window).runStandard(s));
+    EXPECT_TRUE(readExport().contains("|4157,1|")) << readExport().toStdString();
+    EXPECT_FALSE(readExport().contains("4.157")) << readExport().toStdString();
+}
+
 TEST_F(ArticleExportTest, StandardQueryFollowsTheShownSelection)
 {
     struct Case {
