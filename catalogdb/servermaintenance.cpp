@@ -7,6 +7,9 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <poll.h>
+
 namespace vandrel {
 
 namespace {
@@ -40,9 +43,11 @@ ResultPtr runPumping(PGconn* conn, const QByteArray& sql, const QList<QByteArray
         return nullptr;
     ResultPtr last;
     for (;;) {
+        // Waits on the server's socket a moment at a time, with window events between.
         while (PQisBusy(conn)) {
-            waitUntil([conn] { return PQconsumeInput(conn) == 0 || !PQisBusy(conn); }, 50);
-            if (PQstatus(conn) != CONNECTION_OK)
+            pumpEvents();
+            pollfd socket{PQsocket(conn), POLLIN, 0};
+            if (socket.fd < 0 || (poll(&socket, 1, 50) < 0 && errno != EINTR) || !PQconsumeInput(conn))
                 return last;
         }
         PGresult* r = PQgetResult(conn);
@@ -87,8 +92,12 @@ ServerMaintenance::Result ServerMaintenance::run(const QStringList& schemas)
     if (!schemas.isEmpty()) {
         list += " AND n.nspname = ANY($1::text[])";
         QStringList quotedNames;
+        // An array literal: every name in double quotes, with backslash and " escaped.
         for (QString s : schemas)
-            quotedNames << QLatin1Char('"') + s.replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
+            quotedNames << QLatin1Char('"') +
+                               s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                                   .replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
+                               QLatin1Char('"');
         parameters << (QLatin1Char('{') + quotedNames.join(QLatin1Char(',')) + QLatin1Char('}')).toUtf8();
     }
     list += " ORDER BY 1, 2";

@@ -1,10 +1,16 @@
 #include "catalogdb/serverprobe.h"
 
+#include "app/core/events.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <libpq-fe.h>
 
 #include <memory>
+
+#include <cerrno>
+#include <poll.h>
 
 namespace vandrel {
 
@@ -58,6 +64,40 @@ ServerFault classifyFailure(PGconn* conn, const QString& text)
                         "the database system is starting up", "the database system is shutting down"}))
         return ServerFault::Unreachable;
     return ServerFault::Other;
+}
+
+// Connects as PQconnectdb does, but lets window events run while it waits, so the window
+// stays responsive for the seconds a server that does not answer takes. libpq leaves the
+// time-out of a non-blocking connection to its caller.
+ConnectionPtr connectPumping(const QByteArray& conninfo, int timeoutMs, bool* timedOut)
+{
+    *timedOut = false;
+    ConnectionPtr conn(PQconnectStart(conninfo.constData()));
+    if (!conn || PQstatus(conn.get()) == CONNECTION_BAD)
+        return conn;
+    QElapsedTimer clock;
+    clock.start();
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        pollfd socket{PQsocket(conn.get()), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (socket.fd < 0)
+            break;
+        int ready = 0;
+        while (ready == 0) {
+            if (clock.elapsed() >= timeoutMs) {
+                *timedOut = true;
+                return conn;
+            }
+            pumpEvents();
+            ready = poll(&socket, 1, 50);
+            if (ready < 0 && errno == EINTR)
+                ready = 0;
+        }
+        if (ready < 0)
+            break;
+        state = PQconnectPoll(conn.get());
+    }
+    return conn;
 }
 
 QString describe(ServerFault fault, const ServerSettings& s, int serverVersion, int minimumVersion)
@@ -120,7 +160,7 @@ QString ServerProbe::versionText(int v)
     return QStringLiteral("%1.%2.%3").arg(v / 10000).arg(v / 100 % 100).arg(v % 100);
 }
 
-ServerCheck ServerProbe::check(const ServerSettings& settings, int minimumVersion)
+ServerCheck ServerProbe::check(const ServerSettings& settings, int minimumVersion, int timeoutMs)
 {
     ServerCheck result;
     if (!settings.problem().isEmpty() || !settings.isServer()) {
@@ -128,9 +168,15 @@ ServerCheck ServerProbe::check(const ServerSettings& settings, int minimumVersio
         return finish(result, settings, minimumVersion);
     }
     const QByteArray conninfo = settings.connectionInfo().toUtf8();
-    ConnectionPtr conn(PQconnectdb(conninfo.constData()));
+    bool timedOut = false;
+    ConnectionPtr conn = connectPumping(conninfo, timeoutMs, &timedOut);
     if (!conn) {
         result.fault = ServerFault::Other;
+        return finish(result, settings, minimumVersion);
+    }
+    if (timedOut) {
+        result.fault = ServerFault::Unreachable;
+        result.engineText = QStringLiteral("geen antwoord binnen %1 seconden").arg((timeoutMs + 999) / 1000);
         return finish(result, settings, minimumVersion);
     }
     if (PQstatus(conn.get()) != CONNECTION_OK) {

@@ -35,7 +35,10 @@ public:
     // The program relies on PostgreSQL 15 (the version Debian ships and the tests run).
     static constexpr int minimumServerVersion = 150000;
 
-    static ServerCheck check(const ServerSettings& settings, int minimumVersion = minimumServerVersion);
+    // Window events keep running while it waits; a server that has not answered after
+    // timeoutMs counts as unreachable.
+    static ServerCheck check(const ServerSettings& settings, int minimumVersion = minimumServerVersion,
+                             int timeoutMs = ServerSettings::connectTimeoutSeconds * 1000);
 
     // "15.20" for 150020, "9.6.24" for 90624.
     static QString versionText(int serverVersion);

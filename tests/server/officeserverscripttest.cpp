@@ -3,6 +3,7 @@
 
 #include "pgcluster.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -87,6 +88,17 @@ TEST(OfficeServerScript, setsUpADatabaseAndALeastPrivilegeRoleThatASeatReaches)
     ASSERT_EQ(second.exitCode, 0) << second.output.toStdString();
     EXPECT_FALSE(second.output.contains(password));
     EXPECT_TRUE(ServerProbe::check(seat).ok());
+
+    // The office network let in once, however often the script runs; the server that
+    // listens on no network is named.
+    const QStringList network = arguments + QStringList{"--allow", "10.1.2.0/24"};
+    const ScriptRun allowed = runScript(*pg, network);
+    ASSERT_EQ(allowed.exitCode, 0) << allowed.output.toStdString();
+    EXPECT_TRUE(allowed.output.contains("listen_addresses")) << allowed.output.toStdString();
+    ASSERT_EQ(runScript(*pg, network).exitCode, 0);
+    QFile hba(pg->queryValue("SHOW hba_file"));
+    ASSERT_TRUE(hba.open(QIODevice::ReadOnly));
+    EXPECT_EQ(hba.readAll().count("host kantoor_noord noord 10.1.2.0/24 scram-sha-256\n"), 1);
 
     // Names that would reach SQL as they are, are refused.
     const ScriptRun bad = runScript(*pg, {"--database", "x; DROP DATABASE postgres"});

@@ -34,21 +34,23 @@ TEST(ServerMaintenance, vacuumsAndAnalysesTheOwnersTablesWithProgress)
 {
     VANDREL_REQUIRE_PG(pg);
     const QString db = pg->createDatabase();
-    ASSERT_TRUE(pg->execute("CREATE SCHEMA catalogus; CREATE SCHEMA bestellingen;"
-                            "CREATE TABLE catalogus.products (artikelnr integer primary key);"
-                            "CREATE TABLE catalogus.\"Scan Temp\" (artikelnr integer);"
+    // A schema name with a quote and a backslash must reach the server whole.
+    ASSERT_TRUE(pg->execute("CREATE SCHEMA \"cata\"\"log\\us\"; CREATE SCHEMA bestellingen;"
+                            "CREATE TABLE \"cata\"\"log\\us\".products (artikelnr integer primary key);"
+                            "CREATE TABLE \"cata\"\"log\\us\".\"Scan Temp\" (artikelnr integer);"
                             "CREATE TABLE bestellingen.bestelregels (id integer);"
-                            "INSERT INTO catalogus.products SELECT generate_series(1, 500);",
+                            "INSERT INTO \"cata\"\"log\\us\".products SELECT generate_series(1, 500);",
                             db));
     RecordingMeter meter;
-    const ServerMaintenance::Result result = ServerMaintenance(pg->settings(db), meter).run({"catalogus"});
+    const ServerMaintenance::Result result =
+        ServerMaintenance(pg->settings(db), meter).run({"cata\"log\\us"});
     ASSERT_EQ(result.outcome, ServerMaintenance::Outcome::Done) << result.message.toStdString();
     EXPECT_EQ(result.tablesDone, 2);
     EXPECT_TRUE(meter.opened && meter.closed);
     EXPECT_EQ(meter.percents.value(meter.percents.size() - 1), 100);
     // The server's own record of the work, only for the chosen schema.
     EXPECT_EQ(pg->queryValue("SELECT count(*) FROM pg_stat_user_tables WHERE last_vacuum IS NOT NULL "
-                             "AND last_analyze IS NOT NULL AND schemaname = 'catalogus'",
+                             "AND last_analyze IS NOT NULL AND schemaname = 'cata\"log\\us'",
                              db),
               "2");
     EXPECT_EQ(pg->queryValue("SELECT count(*) FROM pg_stat_user_tables WHERE last_vacuum IS NOT NULL "

@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -16,10 +19,10 @@ using namespace vandrel;
 namespace {
 
 // A TCP port on 127.0.0.1 that answers PostgreSQL's TLS request with "no TLS here", as
-// a server without TLS does; nothing else.
+// a server without TLS does (or, silent, answers nothing at all); nothing else.
 class ServerWithoutTls {
 public:
-    ServerWithoutTls()
+    explicit ServerWithoutTls(bool silent = false)
     {
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -30,12 +33,13 @@ public:
             getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
+        thread_ = std::thread([this, silent] {
             const int client = accept(listener_, nullptr, nullptr);
             if (client < 0)
                 return;
+            client_ = client;
             char request[8];
-            if (recv(client, request, sizeof request, MSG_WAITALL) == sizeof request)
+            if (recv(client, request, sizeof request, MSG_WAITALL) == sizeof request && !silent)
                 send(client, "N", 1, 0);
             // libpq gives up on a "require" as soon as it reads the N.
             char rest[64];
@@ -47,6 +51,8 @@ public:
     ~ServerWithoutTls()
     {
         shutdown(listener_, SHUT_RDWR);
+        if (client_ >= 0)
+            shutdown(client_, SHUT_RDWR);
         close(listener_);
         if (thread_.joinable())
             thread_.join();
@@ -55,6 +61,7 @@ public:
 
 private:
     int listener_ = -1;
+    std::atomic<int> client_{-1};
     int port_ = 0;
     std::thread thread_;
 };
@@ -155,6 +162,23 @@ TEST(ServerProbe, unreachableAndTlsRefusedWithoutAServer)
 
     s.database.clear();
     EXPECT_EQ(ServerProbe::check(s).fault, ServerFault::Settings);
+}
+
+TEST(ServerProbe, aServerThatNeverAnswersIsGivenUpWhileTheWindowStaysResponsive)
+{
+    ServerWithoutTls silent(true);
+    ASSERT_NE(silent.port(), 0);
+    ServerSettings s;
+    s.engine = "postgresql";
+    s.server = "127.0.0.1";
+    s.port = silent.port();
+    s.database = "vandrel";
+    bool timerRan = false;
+    QTimer::singleShot(50, [&] { timerRan = true; });
+    const ServerCheck check = ServerProbe::check(s, ServerProbe::minimumServerVersion, 400);
+    EXPECT_EQ(check.fault, ServerFault::Unreachable) << check.message.toStdString();
+    EXPECT_TRUE(check.message.contains("geen antwoord")) << check.message.toStdString();
+    EXPECT_TRUE(timerRan) << "window events ran during the wait";
 }
 
 TEST(ServerProbe, versionText)
