@@ -360,7 +360,8 @@ void FrmArtinfo::createMenus()
         entry(o, QStringLiteral("OMenu%1").arg(i + 1), quotationEntries[i], i + 1, &FrmArtinfo::OMenu_Click,
               i + 1 <= 2 && services_.newQuotationWindow);
     // Added later than the others: it keeps its own number and stands after "&Openen...".
-    QAction* fromTemplate = entry(o, QStringLiteral("OMenu8"), QStringLiteral("Nieuw uit &sjabloon..."), 8,
+    // "s&jabloon": S is "&Sluiten" in this menu.
+    QAction* fromTemplate = entry(o, QStringLiteral("OMenu8"), QStringLiteral("Nieuw uit s&jabloon..."), 8,
                                   &FrmArtinfo::OMenu_Click, bool(services_.newQuotationWindow));
     o->removeAction(fromTemplate);
     o->insertAction(action(QStringLiteral("OMenu3")), fromTemplate);
@@ -379,7 +380,8 @@ void FrmArtinfo::createMenus()
     }
 
     QMenu* h = addMenu(QStringLiteral("HMenuMain"), QStringLiteral("&?"));
-    const QStringList help = {"Inhouds&opgave", "&Zoeken...", "&On-line support...", "-",
+    // "On-&line": O is "Inhouds&opgave" in this menu.
+    const QStringList help = {"Inhouds&opgave", "&Zoeken...", "On-&line support...", "-",
                               "Programma &info...", "-", "&Reorganiseren artikelgegevens"};
     for (int i = 0; i < help.size(); ++i)
         entry(h, QStringLiteral("HMenu%1").arg(i + 1), help[i], i + 1, &FrmArtinfo::HMenu_Click,

@@ -68,7 +68,7 @@ struct MainWindowServices {
     // the window of "&Modeminstelling...".
     std::function<void(QWidget* parent)> loadCommunicationSettings;
     std::function<void(QWidget* parent)> showCommunicationSettings;
-    // "&On-line support...": the installation's support page in the desktop's browser.
+    // "On-&line support...": the installation's support page in the desktop's browser.
     std::function<void()> openSupportPage;
     // A new quotation window carrying out "NEW" or "OPEN"; the main window owns what it
     // shows in the text editor.

@@ -4,6 +4,7 @@
 #include "catalogdb/engineselection.h"
 #include "app/core/quickpak.h"
 #include "catalogdb/postgres/pgconnection.h"
+#include "catalogdb/sqlite/sqliteconnection.h"
 #include "catalogdb/jetsql.h"
 
 #include <QDir>
@@ -86,6 +87,30 @@ std::unique_ptr<Database> Database::open(const QString& file, bool exclusive, bo
         return nullptr;
     }
     return std::unique_ptr<Database>(new Database(conn));
+}
+
+std::unique_ptr<Database> Database::openFile(const QString& file, bool readOnly)
+{
+    if (!QFileInfo(file).isFile()) {
+        PendingError::set(notFound(file));
+        return nullptr;
+    }
+    EngineError e;
+    std::shared_ptr<Connection> conn = SqliteConnection::open(file, false, false, readOnly, e);
+    if (!conn) {
+        PendingError::set(e);
+        return nullptr;
+    }
+    return std::unique_ptr<Database>(new Database(conn));
+}
+
+bool Database::remove(const QString& file)
+{
+    if (serverEngineSelected()) {
+        EngineError e;
+        return PgConnection::dropSchema(serverConnectionInfo(), file, e) || fail(e);
+    }
+    return QFile::remove(file);
 }
 
 bool Database::exists(const QString& file)

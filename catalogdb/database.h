@@ -27,6 +27,11 @@ public:
     // lifetime of the handle.
     static std::unique_ptr<Database> open(const QString& file, bool exclusive = false, bool readOnly = false);
 
+    // A local database file, whichever engine is chosen (to carry a file to the server).
+    static std::unique_ptr<Database> openFile(const QString& file, bool readOnly = true);
+
+    // Removes the database: the file, or its place on the office server with all in it.
+    static bool remove(const QString& file);
     // The database is there: the file, or its place on the office server.
     static bool exists(const QString& file);
 

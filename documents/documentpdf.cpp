@@ -20,7 +20,8 @@ QString safeFileName(const QString& text)
 {
     QString name = text.trimmed();
     for (QChar& c : name) {
-        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
+        // Commas and semicolons too: mail programs split an attachment list on them.
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|,;").contains(c))
             c = QLatin1Char('_');
     }
     return name.isEmpty() ? QStringLiteral("document") : name;
@@ -109,11 +110,9 @@ bool savePdfAs(const QString& offeredPath, const QString& jobName,
     request.title = QStringLiteral("Opslaan als PDF");
     request.filter = QStringLiteral("PDF-bestand (*.pdf)|*.pdf|Alle (*.*)|*.*");
     request.fileName = offeredPath; // the dialog starts at directory + fileName
-    std::optional<QString> chosen = Ui::instance().saveFileName(request);
-    if (!chosen || chosen->isEmpty())
+    const std::optional<QString> chosen = askSaveFileName(request, QStringLiteral("pdf"));
+    if (!chosen)
         return false;
-    if (QFileInfo(*chosen).suffix().isEmpty())
-        *chosen += QStringLiteral(".pdf");
     WaitCursor hourglass;
     return writeDocumentPdf(*chosen, jobName, print);
 }

@@ -25,7 +25,8 @@ bool writeDocumentPdf(const QString& path, const QString& jobName,
 // it after we return, so it stays). Empty when none can be made.
 QString mailPdfFolder();
 
-// A file name made of text: characters no file system takes become "_".
+// A file name made of text: characters no file system takes, and the commas and
+// semicolons on which mail programs split a list of attachments, become "_".
 QString safeFileName(const QString& text);
 
 // The mail program's command line for a new message with the PDF attached.

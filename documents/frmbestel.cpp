@@ -16,7 +16,6 @@
 #include "documents/documentdate.h"
 #include "documents/orderlinesmodel.h"
 #include "documents/orderlinestore.h"
-#include "documents/documentpdf.h"
 #include "documents/orderprint.h"
 #include "printing/printdevice.h"
 #include "printing/qtprintdevice.h"
@@ -31,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -82,6 +82,16 @@ protected:
         e->accept(); // ends the source's drag
         window_->Table_DragDrop(*source);
     }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (isContextMenuKey(e)) {
+            const QRect cell = visualRect(currentIndex());
+            menu_(viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint(0, 0)));
+            e->accept();
+            return;
+        }
+        QTableView::keyPressEvent(e);
+    }
     void mousePressEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::RightButton) {
@@ -115,11 +125,19 @@ private:
 
 } // namespace
 
-FrmBestel::FrmBestel(DocumentDatabases databases, QWidget* parent) : QWidget(parent, Qt::Window), db_(databases)
+const DocumentWindowKind orderKind{windowName,
+                              QStringLiteral("Bestelling"),
+                              QStringLiteral("vdb"),
+                              fileFilter,
+                              QStringLiteral("Open bestelling"),
+                              QStringLiteral("Opslaan bestelling"),
+                              QStringLiteral("Opslaan bestelling"),
+                              QStringLiteral("Deze bestelling is gewijzigd. Wilt u de wijzigingen opslaan?"),
+                              QStringLiteral("Weet u zeker dat u deze bestelling wilt verwijderen?")};
+
+FrmBestel::FrmBestel(DocumentDatabases databases, QWidget* parent)
+    : DocumentWindow(orderKind, databases.orders, parent), db_(databases)
 {
-    setObjectName(windowName);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Bestelling"));
     catalog_ = std::make_unique<CatalogCursor>(db_.catalog);
     createControls();
     resize(760, 560);
@@ -146,18 +164,8 @@ FrmBestel* FrmBestel::open(DocumentDatabases databases, const QString& command)
 
 void FrmBestel::createControls()
 {
-    Action_ = new DocumentAction(this);
-    connect(Action_, &DocumentAction::captionChanged, this, &FrmBestel::Action_Change);
-
-    frame_ = new QGroupBox(QStringLiteral("Bestelgegevens"), this);
-    frame_->setObjectName(QStringLiteral("Frame1"));
-    txtReferentie_ = new QLineEdit(frame_);
-    txtReferentie_->setObjectName(QStringLiteral("txtReferentie"));
-    txtLeverdatum_ = new QLineEdit(frame_);
-    txtLeverdatum_->setObjectName(QStringLiteral("txtLeverdatum"));
     // No more than the file gives back on reading.
-    txtReferentie_->setMaxLength(orderLineLength);
-    txtLeverdatum_->setMaxLength(orderLineLength);
+    createHeaderFrame(QStringLiteral("Bestelgegevens"), orderLineLength);
     txtAdres_ = new QPlainTextEdit(frame_);
     txtAdres_->setObjectName(QStringLiteral("txtAdres"));
     txtAdres_->setTabChangesFocus(true);
@@ -167,11 +175,7 @@ void FrmBestel::createControls()
     txtAdres_->setFixedHeight(lineHeight * 2 + 8);
 
     auto* fields = new QGridLayout(frame_);
-    const auto label = [&](const char* text, QWidget* buddy) {
-        auto* l = new QLabel(QString::fromUtf8(text), frame_);
-        l->setBuddy(buddy);
-        return l;
-    };
+    const auto label = [this](const char* text, QWidget* buddy) { return fieldLabel(text, buddy); };
     fields->addWidget(label("Ref:", txtReferentie_), 0, 0);
     fields->addWidget(txtReferentie_, 0, 1);
     fields->addWidget(label("Lev.dat:", txtLeverdatum_), 0, 2);
@@ -211,48 +215,12 @@ void FrmBestel::createControls()
 
     auto* note = new QLabel(QStringLiteral("(Alle vermelde prijzen zijn exclusief btw)"), this);
     note->setObjectName(QStringLiteral("Label4"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(note, 1);
-    const char* captions[] = {"&Sluiten", "Af&drukken", "&Annuleren"};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(captions[i]), this);
-        b->setObjectName(QStringLiteral("Command1%1").arg(i));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
-        Command1_ << b;
-        buttons->addWidget(b);
-    }
+    layOutWindow(Table_, note);
+    createListMenu();
+    addPdfEntries(mnuTabel_);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(frame_);
-    layout->addWidget(Table_, 1);
-    layout->addLayout(buttons);
-
-    mnuTabel_ = new QMenu(this);
-    mnuTabel_->setObjectName(QStringLiteral("mnuTabel"));
-    const char* entries[] = {"&Alles selecteren", "&Opheffen selecties", "-", "&Kopiëren selectie", "&Plakken",
-                             "&Wissen selectie"};
-    for (int i = 0; i < 6; ++i) {
-        if (QByteArray(entries[i]) == "-") {
-            mnuTabel_->addSeparator()->setObjectName(QStringLiteral("mnuT%1").arg(i + 1));
-            continue;
-        }
-        QAction* a = mnuTabel_->addAction(QString::fromUtf8(entries[i]));
-        a->setObjectName(QStringLiteral("mnuT%1").arg(i + 1));
-        connect(a, &QAction::triggered, this, [this, i] { mnuT_Click(i + 1); });
-    }
-    mnuTabel_->addSeparator();
-    QAction* pdf = mnuTabel_->addAction(QStringLiteral("Opslaan als &PDF..."));
-    pdf->setObjectName(QStringLiteral("mnuPdf"));
-    connect(pdf, &QAction::triggered, this, &FrmBestel::savePdf);
-    QAction* mail = mnuTabel_->addAction(QStringLiteral("&E-mailen..."));
-    mail->setObjectName(QStringLiteral("mnuMail"));
-    connect(mail, &QAction::triggered, this, &FrmBestel::mailPdf);
-
-    // Every edit sets the changed flag; ticking Afhalen (goods collected) takes the
+    // Every edit sets the changed flag (the header fields' own do so already); ticking Afhalen (goods collected) takes the
     // delivery address out of use.
-    connect(txtReferentie_, &QLineEdit::textChanged, this, [this] { setChanged(); });
-    connect(txtLeverdatum_, &QLineEdit::textChanged, this, [this] { setChanged(); });
     connect(txtAdres_, &QPlainTextEdit::textChanged, this, [this] {
         keepAddressWithinLineLength();
         setChanged();
@@ -266,46 +234,8 @@ void FrmBestel::createControls()
 }
 
 // ---------------------------------------------------------------------------------------
-// The command channel
+// The order's own part of the life cycle
 // ---------------------------------------------------------------------------------------
-
-void FrmBestel::Action_Change(const QString& caption)
-{
-    // While the printout runs (it lets window events run) the lines it prints stay as
-    // they are: no command, the close box included, is carried out meanwhile.
-    if (printing_)
-        return;
-    switch (parseDocumentCommand(caption)) {
-    case DocumentCommand::None: return;
-    case DocumentCommand::New: cmdNew(); break;
-    case DocumentCommand::Open: cmdOpen(true); break;
-    case DocumentCommand::FastOpen: cmdOpen(false); break;
-    case DocumentCommand::Save: cmdSave(); break;
-    case DocumentCommand::SaveAs: cmdSaveAs(); break;
-    case DocumentCommand::Close: cmdClose(); break;
-    case DocumentCommand::Delete: cmdDelete(); break;
-    case DocumentCommand::FromTemplate: // quotations only
-    case DocumentCommand::Invalid:
-        msgBox(invalidCommandText(caption, windowName), MsgIcon::Critical);
-        break;
-    }
-}
-
-bool FrmBestel::drawOrderCode()
-{
-    const std::optional<int> code = drawDocumentCode(db_.orders);
-    if (!code) {
-        // Without the orders database no order can be kept. Only this window goes:
-        // ending the whole program here would drop the other windows' unsaved work.
-        reportOrdersDatabaseMissing();
-        unloading_ = true;
-        hide();
-        deleteLater();
-        return false;
-    }
-    tag_ = QString::number(*code);
-    return true;
-}
 
 void FrmBestel::bindData2()
 {
@@ -321,165 +251,22 @@ void FrmBestel::unbindData2(bool deleteRows)
     store_.reset();
 }
 
-void FrmBestel::showAt150()
+void FrmBestel::fillNewDocument()
 {
-    move(twipsToPixelsX(150), twipsToPixelsY(150));
-    show();
-}
-
-void FrmBestel::setCaptionForPath(const QString& path)
-{
-    setWindowTitle(QStringLiteral("Bestelling [") + path + QStringLiteral("]"));
-}
-
-void FrmBestel::cmdNew()
-{
-    if (!drawOrderCode())
-        return;
-    filling_ = true;
-    bindData2();
     const QDate today = documentToday();
     txtReferentie_->setText(newOrderReference(today));
     txtLeverdatum_->setText(documentDateText(proposedDeliveryDate(today)));
     chkAfhalen_->setChecked(false);
     txtAdres_->setEnabled(true);
-    filling_ = false;
-    setWindowTitle(QStringLiteral("Bestelling [Nieuw]"));
-    showAt150();
-    changed_ = false;
 }
 
-void FrmBestel::cmdOpen(bool withDialog)
+void FrmBestel::loadFailed()
 {
-    QString path = dialogFileName_;
-    if (withDialog) {
-        FileDialogRequest request;
-        request.title = QStringLiteral("Open bestelling");
-        request.filter = fileFilter;
-        request.fileName = QStringLiteral("*.vdb");
-        const std::optional<QString> chosen = Ui::instance().openFileName(request);
-        if (!chosen) {
-            // The window was made for this command only.
-            unloading_ = true;
-            hide();
-            deleteLater();
-            return;
-        }
-        path = *chosen;
-        dialogFileName_ = path;
-    }
-    if (!drawOrderCode())
-        return;
-    bindData2();
-    const bool loaded = LoadOrder(path);
-    if (!loaded) {
-        unbindData2(true);
-        bindData2();
-    }
-    showAt150();
-    activateWindow();
-    if (loaded) {
-        documentPath_ = path;
-        setCaptionForPath(path);
-    } else {
-        // A file that could not be read is not this window's document: a later save
-        // must not overwrite it without the user choosing it again.
-        documentPath_.clear();
-        dialogFileName_ = QStringLiteral("*.vdb");
-        setWindowTitle(QStringLiteral("Bestelling [Nieuw]"));
-    }
-    changed_ = false;
-}
-
-void FrmBestel::cmdSave()
-{
-    activateWindow();
-    if (documentPath_.isEmpty()) {
-        DocumentAction::send(this, QStringLiteral("SAVEAS"));
-        return;
-    }
-    SaveOrder(documentPath_);
-}
-
-std::optional<QString> FrmBestel::askSaveFileName()
-{
-    FileDialogRequest request;
-    request.title = QStringLiteral("Opslaan bestelling");
-    request.filter = fileFilter;
-    request.fileName = documentPath_.isEmpty() ? QStringLiteral("*.vdb") : documentPath_;
-    std::optional<QString> chosen = Ui::instance().saveFileName(request);
-    if (chosen && QFileInfo(*chosen).suffix().isEmpty())
-        *chosen += QStringLiteral(".vdb"); // the dialog's default extension
-    return chosen;
-}
-
-void FrmBestel::cmdSaveAs()
-{
-    activateWindow();
-    const std::optional<QString> chosen = askSaveFileName();
-    if (!chosen)
-        return;
-    if (SaveOrder(*chosen)) {
-        documentPath_ = *chosen;
-        dialogFileName_ = *chosen;
-        setCaptionForPath(*chosen);
-    }
-}
-
-void FrmBestel::cmdClose()
-{
-    if (changed_) {
-        activateWindow();
-        const MsgAnswer answer =
-            msgBox(QStringLiteral("Deze bestelling is gewijzigd. Wilt u de wijzigingen opslaan?"), MsgIcon::Question,
-                   MsgButtons::YesNoCancel, windowTitle());
-        if (answer == MsgAnswer::Cancel)
-            return;
-        if (answer == MsgAnswer::Yes) {
-            const std::optional<QString> chosen = askSaveFileName();
-            if (!chosen || !SaveOrder(*chosen))
-                return;
-        }
-        changed_ = false;
-    }
-    unload();
-}
-
-void FrmBestel::cmdDelete()
-{
-    activateWindow();
-    if (msgBox(QStringLiteral("Weet u zeker dat u deze bestelling wilt verwijderen?"), MsgIcon::Question,
-               MsgButtons::YesNo, windowTitle()) != MsgAnswer::Yes)
-        return;
-    file_.release();
-    if (!documentPath_.isEmpty())
-        quickpak::KillFile(documentPath_);
-    unload();
-}
-
-void FrmBestel::unload()
-{
-    unloading_ = true;
+    // The window shows an empty order.
     unbindData2(true);
-    file_.release();
-    hide();
-    // Deleted here rather than by close(): when the close box started this, Qt is still
-    // handling that close and would take a second one for the same, keeping the window
-    // (and its backing store) for the rest of the run.
-    deleteLater();
+    bindData2();
 }
 
-void FrmBestel::closeEvent(QCloseEvent* event)
-{
-    if (unloading_) {
-        event->accept();
-        return;
-    }
-    // All closing goes through "CLOSE", which asks to save first. Sent through the empty
-    // text, so a close box clicked after a cancelled question asks again.
-    event->ignore();
-    DocumentAction::send(this, QStringLiteral("CLOSE"));
-}
 
 void FrmBestel::keepAddressWithinLineLength()
 {
@@ -560,20 +347,7 @@ bool FrmBestel::SaveOrder(const QString& path)
 // Buttons, printing
 // ---------------------------------------------------------------------------------------
 
-void FrmBestel::Command1_Click(int index)
-{
-    switch (index) {
-    case 0: DocumentAction::send(this, QStringLiteral("CLOSE")); break;
-    case 1: printOrder(); break;
-    case 2:
-        changed_ = false;
-        DocumentAction::send(this, QStringLiteral("CLOSE"));
-        break;
-    default: break;
-    }
-}
-
-void FrmBestel::printOrder()
+void FrmBestel::printDocument()
 {
     if (printing_)
         return;
@@ -589,34 +363,18 @@ void FrmBestel::printOrder()
     pumpEvents();
     PrintDevice& device = currentPrintDevice();
     if (&device == &systemPrinter())
-        systemPrinter().setJobName(QStringLiteral("Vandrel bestelling"));
+        systemPrinter().setJobName(documentTitle());
     PercFormMeter meter;
     meter.open(QStringLiteral("Vandrel bestelling"), QStringLiteral("Bestelling afdrukken..."));
     vandrel::printOrder(device, content(), [this](qint32 n) { return catalog_->find(n); }, &meter);
     meter.close();
 }
 
-std::function<void(PrintDevice&)> FrmBestel::printoutToDevice()
+std::optional<std::function<void(PrintDevice&)>> FrmBestel::pdfPrintout()
 {
     return [this](PrintDevice& device) {
         vandrel::printOrder(device, content(), [this](qint32 n) { return catalog_->find(n); });
     };
-}
-
-void FrmBestel::savePdf()
-{
-    if (printing_)
-        return;
-    savePdfAs(defaultPdfPath(documentPath_, QStringLiteral("Bestelling")), QStringLiteral("Vandrel bestelling"),
-              printoutToDevice());
-}
-
-void FrmBestel::mailPdf()
-{
-    if (printing_)
-        return;
-    mailDocumentPdf(QStringLiteral("Bestelling ") + txtReferentie_->text().trimmed(),
-                    QStringLiteral("Vandrel bestelling"), printoutToDevice());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -816,24 +574,17 @@ void FrmBestel::mnuT_Click(int index)
 // Focus tracking
 // ---------------------------------------------------------------------------------------
 
-void FrmBestel::markLastOrderWindow(bool alsoDocument)
+void FrmBestel::markLastWindow(bool alsoDocument)
 {
     shared().LastOrderWindow = this;
     if (alsoDocument)
         shared().LastDocumentWindow = this;
 }
 
-void FrmBestel::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && !unloading_)
-        markLastOrderWindow(true);
-    QWidget::changeEvent(event);
-}
-
 bool FrmBestel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && !unloading_)
-        markLastOrderWindow(false);
+        markLastWindow(false);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "documents/documentfile.h"
+#include "documents/documentwindow.h"
 #include "documents/orderfile.h"
 #include "documents/orderrules.h"
 #include "documents/scansequence.h"
-
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -24,7 +22,6 @@ namespace vandrel {
 class ArticleGrid;
 class CatalogCursor;
 class Database;
-class DocumentAction;
 class OrderLineStore;
 class OrderLinesModel;
 class PrintDevice;
@@ -36,10 +33,10 @@ struct DocumentDatabases {
 };
 
 // FrmBestel: an order window. Any number can be open; each keeps its lines in
-// BestelRegels under its own order code, holds its order file while it shows it, and
-// takes its commands through the hidden label Action ("NEW", "OPEN", "FASTOPEN",
-// "SAVE", "SAVEAS", "CLOSE", "DELETE"). It deletes itself when it unloads.
-class FrmBestel : public QWidget {
+// BestelRegels under its own order code. The life cycle, the commands of Action and the
+// PDF and e-mail entries are those of every document window (DocumentWindow); this
+// window holds the order's own fields, grid, file and printout.
+class FrmBestel : public DocumentWindow {
     Q_OBJECT
 public:
     explicit FrmBestel(DocumentDatabases databases, QWidget* parent = nullptr);
@@ -48,20 +45,14 @@ public:
     // A new window that carries out the command ("NEW" or "OPEN").
     static FrmBestel* open(DocumentDatabases databases, const QString& command);
 
-    void Action_Change(const QString& caption);
     bool LoadOrder(const QString& path);
     bool SaveOrder(const QString& path);
-    void Command1_Click(int index);
-    void mnuT_Click(int index);
+    void mnuT_Click(int index) override;
     // Catalog rows dropped from one of the main window's article grids.
     void Table_DragDrop(ArticleGrid& source);
     // The Artikel cell of a grid row was closed with Enter (typed or scanned).
     void articleCellEntered();
 
-    // The window's tag: its order code ("" before the first command).
-    QString tag() const { return tag_; }
-    QString documentPath() const { return documentPath_; }
-    bool changed() const { return changed_; }
     // The fields as they stand, with the lines in grid order.
     OrderFileContent content() const;
     OrderLinesModel* linesModel() const { return model_; }
@@ -69,30 +60,23 @@ public:
     DocumentDatabases databases() const { return db_; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    void codeDrawn() override { bindData2(); }
+    void fillNewDocument() override;
+    bool loadDocument(const QString& path) override { return LoadOrder(path); }
+    void loadFailed() override;
+    bool saveDocument(const QString& path) override { return SaveOrder(path); }
+    void releaseRows() override { unbindData2(true); }
+    void printDocument() override;
+    std::optional<std::function<void(PrintDevice&)>> pdfPrintout() override;
+    void markLastWindow(bool alsoDocument) override;
+    bool busy() const override { return printing_; }
 
 private:
     void createControls();
-    void cmdNew();
-    void cmdOpen(bool withDialog);
-    void cmdSave();
-    void cmdSaveAs();
-    void cmdClose();
-    void cmdDelete();
-    bool drawOrderCode();
     void bindData2();
     void unbindData2(bool deleteRows);
-    void unload();
-    void showAt150();
-    void setCaptionForPath(const QString& path);
-    std::optional<QString> askSaveFileName();
-    void printOrder();
-    // "Opslaan als &PDF..." and "&E-mailen...": the printout as a PDF file.
-    void savePdf();
-    void mailPdf();
-    std::function<void(PrintDevice&)> printoutToDevice();
     void lineEdited(int gridRow, OrderColumn column, const OrderFileLine& line);
     void articleCodeEntered(int gridRow, const QString& code);
     // The cursor to the new line's Artikel cell, ready for the next code.
@@ -103,34 +87,19 @@ private:
     void addLines(const QList<OrderFileLine>& lines);
     QList<int> selectedLineRows() const;
     void showTableMenu(const QPoint& globalPos);
-    void markLastOrderWindow(bool alsoDocument);
-    void setChanged() { if (!filling_) changed_ = true; }
 
     DocumentDatabases db_;
     std::unique_ptr<CatalogCursor> catalog_;
     std::unique_ptr<OrderLineStore> store_;
-    DocumentFile file_;
-    QString tag_;
-    QString documentPath_;
-    QString dialogFileName_ = QStringLiteral("*.vdb");
-    bool changed_ = false;
-    bool filling_ = false;
-    bool unloading_ = false;
     bool printing_ = false; // commands wait until the printout is done
     ScanSequence scans_;
     bool codePending_ = false; // a code typed into the Artikel cell waits to be resolved
     bool codeEndedWithEnter_ = false;
 
-    DocumentAction* Action_ = nullptr;
     QTableView* Table_ = nullptr;
     OrderLinesModel* model_ = nullptr;
-    QGroupBox* frame_ = nullptr;
-    QLineEdit* txtReferentie_ = nullptr;
-    QLineEdit* txtLeverdatum_ = nullptr;
     QPlainTextEdit* txtAdres_ = nullptr;
     QCheckBox* chkAfhalen_ = nullptr;
-    QList<QPushButton*> Command1_;
-    QMenu* mnuTabel_ = nullptr;
 };
 
 } // namespace vandrel

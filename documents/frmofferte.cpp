@@ -15,6 +15,7 @@
 #include "documents/documentcode.h"
 #include "documents/documentdate.h"
 #include "documents/frmoffparam.h"
+#include "documents/orderrules.h"
 #include "documents/quotationcalc.h"
 #include "documents/quotationcatalog.h"
 #include "documents/quotationedit.h"
@@ -39,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -70,12 +72,19 @@ bool anyModifier(const QKeyEvent* e)
 // The window
 // ---------------------------------------------------------------------------------------
 
+const DocumentWindowKind quotationKind{windowName,
+                                  QStringLiteral("Offerte"),
+                                  QStringLiteral("vdo"),
+                                  fileFilter,
+                                  QStringLiteral("Open offerte"),
+                                  QStringLiteral("Opslaan Offerte"),
+                                  QStringLiteral("Opslaan offerte"),
+                                  QStringLiteral("Deze offerte is gewijzigd. Wilt u de wijzigingen opslaan?"),
+                                  QStringLiteral("Weet u zeker dat u deze offerte wilt verwijderen?")};
+
 FrmOfferte::FrmOfferte(Database* orders, Database* catalog, QWidget* mainWindow)
-    : QWidget(nullptr, Qt::Window), orders_(orders), catalogDb_(catalog), mainWindow_(mainWindow)
+    : DocumentWindow(quotationKind, orders), catalogDb_(catalog), mainWindow_(mainWindow)
 {
-    setObjectName(windowName);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Offerte"));
     catalog_ = std::make_unique<ProductsCursor>(catalog);
     createControls();
     resize(820, 600);
@@ -98,18 +107,8 @@ FrmOfferte* FrmOfferte::open(Database* orders, Database* catalog, QWidget* mainW
 
 void FrmOfferte::createControls()
 {
-    Action_ = new DocumentAction(this);
-    connect(Action_, &DocumentAction::captionChanged, this, &FrmOfferte::Action_Change);
-
-    frame_ = new QGroupBox(QStringLiteral("Offertegegevens"), this);
-    frame_->setObjectName(QStringLiteral("Frame1"));
-    txtReferentie_ = new QLineEdit(frame_);
-    txtReferentie_->setObjectName(QStringLiteral("txtReferentie"));
-    txtLeverdatum_ = new QLineEdit(frame_);
-    txtLeverdatum_->setObjectName(QStringLiteral("txtLeverdatum"));
     // No more than the file gives back on reading.
-    txtReferentie_->setMaxLength(quotationfile::headerLineLength);
-    txtLeverdatum_->setMaxLength(quotationfile::headerLineLength);
+    createHeaderFrame(QStringLiteral("Offertegegevens"), quotationfile::headerLineLength);
     txtLeverdatum_->setMaximumWidth(txtLeverdatum_->fontMetrics().horizontalAdvance(QStringLiteral("88-88-88888")) + 24);
     chkBTW_ = new QCheckBox(QStringLiteral("BTW:"), frame_);
     chkBTW_->setObjectName(QStringLiteral("chkBTW"));
@@ -118,11 +117,7 @@ void FrmOfferte::createControls()
     Label2_->setObjectName(QStringLiteral("Label2"));
     Label2_->setWordWrap(true);
     auto* fields = new QGridLayout(frame_);
-    const auto label = [&](const char* text, QWidget* buddy) {
-        auto* l = new QLabel(QString::fromUtf8(text), frame_);
-        l->setBuddy(buddy);
-        return l;
-    };
+    const auto label = [this](const char* text, QWidget* buddy) { return fieldLabel(text, buddy); };
     fields->addWidget(label("Referentie:", txtReferentie_), 0, 0);
     fields->addWidget(txtReferentie_, 0, 1, 1, 3);
     fields->addWidget(label("Offertedatum:", txtLeverdatum_), 1, 0);
@@ -153,35 +148,12 @@ void FrmOfferte::createControls()
     txtPrijs_->setAlignment(Qt::AlignRight);
     txtEdit_->installEventFilter(this);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    const char* captions[] = {"&Sluiten", "Af&drukken", "&Annuleren"};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(captions[i]), this);
-        b->setObjectName(QStringLiteral("Command1%1").arg(i));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
-        Command1_ << b;
-        buttons->addWidget(b);
-    }
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(frame_);
-    layout->addWidget(List1_, 1);
-    layout->addLayout(buttons);
-
-    mnuTabel_ = new QMenu(this);
-    mnuTabel_->setObjectName(QStringLiteral("mnuTabel"));
-    const char* tableEntries[] = {"&Alles selecteren", "&Opheffen selecties", "-", "&Kopiëren selectie",
-                                  "&Plakken", "&Wissen selectie", "-"};
-    for (int i = 0; i < 7; ++i) {
-        QAction* a = QByteArray(tableEntries[i]) == "-" ? mnuTabel_->addSeparator()
-                                                        : mnuTabel_->addAction(QString::fromUtf8(tableEntries[i]));
-        a->setObjectName(QStringLiteral("mnuT%1").arg(i + 1));
-        connect(a, &QAction::triggered, this, [this, i] { mnuT_Click(i + 1); });
-        mnuT_ << a;
-    }
-    const char* editEntries[] = {"&Nieuwe Pagina", "K&ortingspercentage", "&Sub-totaal", "&BTW-totaal",
+    layOutWindow(List1_, nullptr);
+    mnuT_ = createListMenu();
+    QAction* beforeEdit = mnuTabel_->addSeparator();
+    beforeEdit->setObjectName(QStringLiteral("mnuT7"));
+    mnuT_ << beforeEdit;
+    const char* editEntries[] = {"&Nieuwe Pagina", "Ko&rtingspercentage", "&Sub-totaal", "&BTW-totaal",
                                  "&Totaal", "-", "Prijzen &herberekenen"};
     for (int i = 0; i < 7; ++i) {
         QAction* a = QByteArray(editEntries[i]) == "-" ? mnuTabel_->addSeparator()
@@ -190,10 +162,9 @@ void FrmOfferte::createControls()
         connect(a, &QAction::triggered, this, [this, i] { mnuEdit_Click(i); });
         mnuEdit_ << a;
     }
-    addDocumentFileEntries();
+    addPdfEntries(mnuTabel_);
+    addTemplateEntries();
 
-    connect(txtReferentie_, &QLineEdit::textChanged, this, [this] { setChanged(); });
-    connect(txtLeverdatum_, &QLineEdit::textChanged, this, [this] { setChanged(); });
     connect(chkBTW_, &QCheckBox::clicked, this, &FrmOfferte::chkBTW_Click);
     connect(txtEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (filling_ || !txtEdit_->isVisible())
@@ -231,223 +202,58 @@ void FrmOfferte::updateVatNote()
 }
 
 // ---------------------------------------------------------------------------------------
-// The command channel
+// The quotation's own part of the life cycle
 // ---------------------------------------------------------------------------------------
 
-void FrmOfferte::Action_Change(const QString& caption)
+void FrmOfferte::codeDrawn()
 {
-    switch (parseDocumentCommand(caption)) {
-    case DocumentCommand::None: return;
-    case DocumentCommand::New: cmdNew(); break;
-    case DocumentCommand::Open: cmdOpen(true); break;
-    case DocumentCommand::FastOpen: cmdOpen(false); break;
-    case DocumentCommand::Save: cmdSave(); break;
-    case DocumentCommand::SaveAs: cmdSaveAs(); break;
-    case DocumentCommand::Close: cmdClose(); break;
-    case DocumentCommand::Delete: cmdDelete(); break;
-    case DocumentCommand::FromTemplate: cmdNewFromTemplate(); break;
-    case DocumentCommand::Invalid:
-        msgBox(invalidCommandText(caption, windowName), MsgIcon::Critical);
-        break;
-    }
-}
-
-bool FrmOfferte::drawQuotationCode()
-{
-    const std::optional<int> code = drawDocumentCode(orders_);
-    if (!code) {
-        // As for orders: only this window goes, the others keep their unsaved work.
-        reportOrdersDatabaseMissing();
-        unloading_ = true;
-        hide();
-        deleteLater();
-        return false;
-    }
     // The code is reserved by a row that holds only it; the row stays.
-    orders_->execute(QStringLiteral("INSERT INTO BestelRegels (OrderCode) VALUES (%1)").arg(*code));
-    tag_ = QString::number(*code);
-    return true;
+    orders_->execute(QStringLiteral("INSERT INTO BestelRegels (OrderCode) VALUES (%1)").arg(tag_));
 }
 
-void FrmOfferte::showAt150()
+void FrmOfferte::fillNewDocument()
 {
-    // On a small screen the window takes what there is.
-    if (const QScreen* s = screen()) {
-        const QRect room = s->availableGeometry();
-        resize(std::min(width(), room.width() - twipsToPixelsX(300)),
-               std::min(height(), room.height() - twipsToPixelsY(300)));
-    }
-    move(twipsToPixelsX(150), twipsToPixelsY(150));
-    show();
-}
-
-void FrmOfferte::setCaptionForPath(const QString& path)
-{
-    setWindowTitle(QStringLiteral("Offerte [") + path + QStringLiteral("]"));
-}
-
-void FrmOfferte::cmdNew()
-{
-    if (!drawQuotationCode())
-        return;
-    const QuotationFileContent content = quotationfile::newQuotation(QDate::currentDate());
-    filling_ = true;
+    const QuotationFileContent content = quotationfile::newQuotation(documentToday());
     txtReferentie_->setText(content.reference);
     txtLeverdatum_->setText(content.date);
-    filling_ = false;
-    setWindowTitle(QStringLiteral("Offerte [Nieuw]"));
-    showAt150();
+}
+
+void FrmOfferte::newDocumentShown()
+{
     List1_->addItem(QString());
     List1_->setFocus();
     setCurrentRowOnly(0);
-    changed_ = false;
 }
 
-void FrmOfferte::cmdOpen(bool withDialog)
+bool FrmOfferte::openElsewhere(const QString& path)
 {
-    QString path = dialogFileName_;
-    if (withDialog) {
-        FileDialogRequest request;
-        request.title = QStringLiteral("Open offerte");
-        request.filter = fileFilter;
-        request.fileName = QStringLiteral("*.vdo");
-        const std::optional<QString> chosen = Ui::instance().openFileName(request);
-        if (!chosen) {
-            unloading_ = true;
-            hide();
-            deleteLater();
-            return;
-        }
-        path = *chosen;
-        dialogFileName_ = path;
-        if (path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive)) {
-            // A formatted quotation belongs to the text editor.
-            frmTextEditor& editor = frmTextEditor::instance();
-            editor.loadFile(path);
-            editor.setTag(path);
-            editor.showNormal();
-            editor.raise();
-            editor.activateWindow();
-            unload();
-            return;
-        }
-    }
-    if (!drawQuotationCode())
-        return;
-    const bool loaded = LoadOfferte(path);
-    showAt150();
-    activateWindow();
-    if (loaded) {
-        documentPath_ = path;
-        setCaptionForPath(path);
-    } else {
-        // A file that could not be read is not this window's document: saving must not
-        // overwrite it unless the user chooses it again.
-        documentPath_.clear();
-        dialogFileName_ = QStringLiteral("*.vdo");
-        setWindowTitle(QStringLiteral("Offerte [Nieuw]"));
-        ensureOneLine();
-    }
-    changed_ = false;
-}
-
-void FrmOfferte::cmdSave()
-{
-    activateWindow();
-    if (documentPath_.isEmpty()) {
-        DocumentAction::send(this, QStringLiteral("SAVEAS"));
-        return;
-    }
-    SaveOfferte(documentPath_);
-}
-
-std::optional<QString> FrmOfferte::askSaveFileName(const QString& title)
-{
-    FileDialogRequest request;
-    request.title = title;
-    request.filter = fileFilter;
-    request.fileName = documentPath_.isEmpty() ? QStringLiteral("*.vdo") : documentPath_;
-    std::optional<QString> chosen = Ui::instance().saveFileName(request);
-    if (chosen && QFileInfo(*chosen).suffix().isEmpty())
-        *chosen += QStringLiteral(".vdo"); // the dialog's default extension
-    return chosen;
-}
-
-void FrmOfferte::cmdSaveAs()
-{
-    activateWindow();
-    const std::optional<QString> chosen = askSaveFileName(QStringLiteral("Opslaan Offerte"));
-    if (!chosen)
-        return;
-    if (SaveOfferte(*chosen)) {
-        documentPath_ = *chosen;
-        dialogFileName_ = *chosen;
-        setCaptionForPath(*chosen);
-    }
-}
-
-void FrmOfferte::cmdClose()
-{
-    if (changed_) {
-        const MsgAnswer answer =
-            msgBox(QStringLiteral("Deze offerte is gewijzigd. Wilt u de wijzigingen opslaan?"), MsgIcon::Question,
-                   MsgButtons::YesNoCancel, windowTitle());
-        if (answer == MsgAnswer::Cancel)
-            return;
-        if (answer == MsgAnswer::Yes) {
-            const std::optional<QString> chosen = askSaveFileName(QStringLiteral("Opslaan offerte"));
-            if (!chosen || !SaveOfferte(*chosen))
-                return;
-        }
-    }
+    if (!path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive))
+        return false;
+    // A formatted quotation belongs to the text editor.
+    frmTextEditor& editor = frmTextEditor::instance();
+    editor.loadFile(path);
+    editor.setTag(path);
+    editor.showNormal();
+    editor.raise();
+    editor.activateWindow();
     unload();
+    return true;
 }
 
-void FrmOfferte::cmdDelete()
+bool FrmOfferte::otherCommand(DocumentCommand command)
 {
-    if (msgBox(QStringLiteral("Weet u zeker dat u deze offerte wilt verwijderen?"), MsgIcon::Question,
-               MsgButtons::YesNo, windowTitle()) != MsgAnswer::Yes)
-        return;
-    file_.release();
-    changed_ = false;
-    if (!documentPath_.isEmpty())
-        quickpak::KillFile(documentPath_);
-    unload();
+    if (command != DocumentCommand::FromTemplate)
+        return false;
+    cmdNewFromTemplate();
+    return true;
 }
 
-void FrmOfferte::unload()
-{
-    unloading_ = true;
-    file_.release();
-    hide();
-    // Deleted here rather than by close(): when the close box started this, Qt is still
-    // handling that close and would take a second one for the same, keeping the window
-    // (and its backing store) for the rest of the run.
-    deleteLater();
-}
 
-void FrmOfferte::closeEvent(QCloseEvent* event)
-{
-    if (unloading_) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    DocumentAction::send(this, QStringLiteral("CLOSE"));
-}
-
-void FrmOfferte::markLastQuotationWindow(bool alsoDocument)
+void FrmOfferte::markLastWindow(bool alsoDocument)
 {
     shared().LastQuotationWindow = this;
     if (alsoDocument)
         shared().LastDocumentWindow = this;
-}
-
-void FrmOfferte::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && !unloading_)
-        markLastQuotationWindow(true);
-    QWidget::changeEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -962,7 +768,7 @@ bool FrmOfferte::eventFilter(QObject* watched, QEvent* event)
         else if (watched == txtArtikel_)
             articleLeft();
         else if (!isBox)
-            markLastQuotationWindow(false);
+            markLastWindow(false);
         break;
     default:
         break;
@@ -1071,35 +877,46 @@ void FrmOfferte::chkBTW_Click()
     Recalc(true);
 }
 
-void FrmOfferte::Command1_Click(int index)
-{
-    switch (index) {
-    case 0: DocumentAction::send(this, QStringLiteral("CLOSE")); break;
-    case 1: printQuotation(); break;
-    case 2:
-        changed_ = false;
-        DocumentAction::send(this, QStringLiteral("CLOSE"));
-        break;
-    default: break;
-    }
-}
-
 // ---------------------------------------------------------------------------------------
 // "Af&drukken"
 // ---------------------------------------------------------------------------------------
 
-void FrmOfferte::printQuotation()
+std::optional<QuotationPrintOptions> FrmOfferte::askPrintOptions()
 {
     if (!options_)
         options_ = new frmOffParam(this);
     if (!options_->ask())
-        return; // the dialog stays loaded, hidden, as the user left it
-    const QuotationPrintOptions options = options_->options();
+        return std::nullopt; // the dialog stays loaded, hidden, as the user left it
+    return options_->options();
+}
+
+void FrmOfferte::unloadPrintOptions()
+{
+    if (!options_)
+        return;
+    if (!options_->unloadSettings())
+        tellSettingsWriteFailed();
+    options_->deleteLater();
+    options_ = nullptr;
+}
+
+QuotationOutputSource FrmOfferte::outputSource() const
+{
     QuotationOutputSource source;
     source.reference = txtReferentie_->text();
     source.date = txtLeverdatum_->text();
     source.lines = lines();
     source.catalog = catalog_.get();
+    return source;
+}
+
+void FrmOfferte::printQuotation()
+{
+    const std::optional<QuotationPrintOptions> chosen = askPrintOptions();
+    if (!chosen)
+        return;
+    const QuotationPrintOptions& options = *chosen;
+    const QuotationOutputSource source = outputSource();
     {
         WaitCursor hourglass;
         pumpEvents();
@@ -1107,7 +924,7 @@ void FrmOfferte::printQuotation()
         case QuotationPrintOptions::Output::Printer: {
             PrintDevice& device = currentPrintDevice();
             if (&device == &systemPrinter())
-                systemPrinter().setJobName(QStringLiteral("Vandrel offerte"));
+                systemPrinter().setJobName(documentTitle());
             vandrel::printQuotation(source, options, device, [&device](const QString& m) { FormatPrint(device, m); });
             if (device.jobActive())
                 device.endDoc();
@@ -1125,10 +942,10 @@ void FrmOfferte::printQuotation()
             request.title = QStringLiteral("Exporteren huidige offerte");
             request.filter = QStringLiteral("Tab-gescheiden bestand (*.tab)|*.tab||");
             request.fileName = QStringLiteral("offerte.tab");
-            const std::optional<QString> chosen = Ui::instance().saveFileName(request);
-            if (!chosen)
+            const std::optional<QString> chosenFile = askSaveFileName(request, QStringLiteral("tab"));
+            if (!chosenFile)
                 return; // the options dialog is not unloaded
-            const int error = quotationfile::writeTabFile(*chosen, quotationTabText(source, options));
+            const int error = quotationfile::writeTabFile(*chosenFile, quotationTabText(source, options));
             if (error) {
                 msgBox(QStringLiteral("Er is een DOS-fout opgetreden: ") + QString::number(error), MsgIcon::Critical,
                        MsgButtons::Ok, QStringLiteral("Exporteren"));
@@ -1137,10 +954,7 @@ void FrmOfferte::printQuotation()
         }
         }
     }
-    if (!options_->unloadSettings())
-        tellSettingsWriteFailed();
-    options_->deleteLater();
-    options_ = nullptr;
+    unloadPrintOptions();
 }
 
 } // namespace vandrel

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "documents/documentfile.h"
+#include "documents/documentwindow.h"
+#include "documents/quotationoutput.h"
+#include "documents/quotationprintoptions.h"
 #include "documents/quotationlist.h"
 #include "documents/scansequence.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,6 @@ namespace vandrel {
 
 class ArticleGrid;
 class Database;
-class DocumentAction;
 class FrmOfferte;
 class frmOffParam;
 class PrintDevice;
@@ -29,11 +29,11 @@ class QuotationCatalog;
 struct RecalcOptions;
 struct QuotationFileContent;
 
-// FrmOfferte: a quotation window. Several can be open; each holds its quotation file
-// while it shows it and takes its commands through the hidden label Action ("TEMPLATE" opens a template as a new quotation, "NEW",
-// "OPEN", "FASTOPEN", "SAVE", "SAVEAS", "CLOSE", "DELETE"). It deletes itself when it
-// unloads.
-class FrmOfferte : public QWidget {
+// FrmOfferte: a quotation window. Several can be open. The life cycle, the commands of
+// Action and the PDF and e-mail entries are those of every document window
+// (DocumentWindow); this window holds the quotation's own fields, list, editors, file,
+// print options and templates ("TEMPLATE" starts a new quotation from a template).
+class FrmOfferte : public DocumentWindow {
     Q_OBJECT
 public:
     // mainWindow: the owner of the text editor and the place its output is shown.
@@ -44,7 +44,6 @@ public:
     static FrmOfferte* open(Database* orders, Database* catalog, QWidget* mainWindow,
                             const QString& command);
 
-    void Action_Change(const QString& caption);
     bool LoadOfferte(const QString& path);
     bool SaveOfferte(const QString& path);
     void Recalc(bool reprice);
@@ -53,8 +52,7 @@ public:
     QString GetLineField(int index, int field) const;
     void SetLineValue(const QString& amount, int index);
 
-    void Command1_Click(int index);
-    void mnuT_Click(int index);
+    void mnuT_Click(int index) override;
     void mnuEdit_Click(int index);
     void chkBTW_Click();
     void printQuotation();
@@ -67,39 +65,36 @@ public:
     void List1_DragDrop(ArticleGrid& source);
     void placeEditors();
 
-    QString tag() const { return tag_; }
-    QString documentPath() const { return documentPath_; }
-    bool changed() const { return changed_; }
     QStringList lines() const;
     QListWidget* list() const;
     const QuotationCatalog* catalog() const { return catalog_.get(); }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    void codeDrawn() override;
+    void fillNewDocument() override;
+    void newDocumentShown() override;
+    bool loadDocument(const QString& path) override { return LoadOfferte(path); }
+    void loadFailed() override { ensureOneLine(); }
+    bool saveDocument(const QString& path) override { return SaveOfferte(path); }
+    bool openElsewhere(const QString& path) override;
+    bool otherCommand(DocumentCommand command) override;
+    void printDocument() override { printQuotation(); }
+    std::optional<std::function<void(PrintDevice&)>> pdfPrintout() override;
+    void markLastWindow(bool alsoDocument) override;
 
 private:
     void createControls();
-    void cmdNew();
-    void cmdOpen(bool withDialog);
-    void cmdSave();
-    void cmdSaveAs();
-    void cmdClose();
-    void cmdDelete();
     void cmdNewFromTemplate();
-    // "Opslaan als &PDF...", "&E-mailen..." and "Opslaan als sjabloon...".
-    void addDocumentFileEntries();
-    std::function<void(PrintDevice&)> printoutToDevice();
-    QString documentName() const;
-    void savePdf();
-    void mailPdf();
+    void addTemplateEntries();
     void saveAsTemplate();
-    bool drawQuotationCode();
-    void unload();
-    void showAt150();
-    void setCaptionForPath(const QString& path);
-    std::optional<QString> askSaveFileName(const QString& title);
+    // The print options dialog, as "Af&drukken" shows it: the options, or std::nullopt
+    // when the user cancelled (the dialog then stays loaded, as the user left it).
+    std::optional<QuotationPrintOptions> askPrintOptions();
+    // After a completed run: the dialog is unloaded, which stores the options.
+    void unloadPrintOptions();
+    QuotationOutputSource outputSource() const;
 
     int currentRow() const;
     void setCurrentRowOnly(int row);
@@ -125,21 +120,11 @@ private:
     enum class EditorWrite { AsTyped, Recalculated, QuantityEdited };
     void writeArticleEditor(EditorWrite how);
     RecalcOptions recalcOptions(bool reprice) const;
-    void markLastQuotationWindow(bool alsoDocument);
-    void setChanged() { if (!filling_) changed_ = true; }
     void updateVatNote();
 
-    Database* orders_;
     Database* catalogDb_;
     QPointer<QWidget> mainWindow_;
     std::unique_ptr<QuotationCatalog> catalog_;
-    DocumentFile file_;
-    QString tag_;
-    QString documentPath_;
-    QString dialogFileName_ = QStringLiteral("*.vdo");
-    bool changed_ = false;
-    bool filling_ = false;
-    bool unloading_ = false;
     frmOffParam* options_ = nullptr;
 
     // What the editors remember when they get the focus.
@@ -151,10 +136,6 @@ private:
     ScanSequence scans_;
     int scanLine_ = -1; // the empty line the article editor opened for the next code
 
-    DocumentAction* Action_ = nullptr;
-    QGroupBox* frame_ = nullptr;
-    QLineEdit* txtReferentie_ = nullptr;
-    QLineEdit* txtLeverdatum_ = nullptr;
     QCheckBox* chkBTW_ = nullptr;
     QLabel* Label2_ = nullptr;
     QuotationList* List1_ = nullptr;
@@ -163,8 +144,6 @@ private:
     QLineEdit* txtArtikel_ = nullptr;
     QLineEdit* txtPrijs_ = nullptr;
     QLineEdit* txtOms_ = nullptr;
-    QList<QPushButton*> Command1_;
-    QMenu* mnuTabel_ = nullptr;
     QList<QAction*> mnuT_;
     QList<QAction*> mnuEdit_;
 };

@@ -1,10 +1,12 @@
-// The quotation window's PDF, e-mail and template entries: the window binds them, the
-// work is done by documentpdf and quotationtemplate.
+// The quotation window's PDF printout and its templates: the window binds them, the work
+// is done by the document window, quotationoutput and quotationtemplate.
 #include "documents/frmofferte.h"
 
+#include "app/core/quickpak.h"
 #include "app/core/soundsave.h"
 #include "app/core/ui.h"
-#include "documents/documentpdf.h"
+#include "documents/documentdate.h"
+#include "documents/orderrules.h"
 #include "documents/quotationfile.h"
 #include "documents/quotationoutput.h"
 #include "documents/quotationprintoptions.h"
@@ -21,7 +23,16 @@ namespace vandrel {
 
 namespace {
 
-const QString templateFilter = QStringLiteral("Vandrel offerte (*.vdo)|*.vdo|Alle bestanden (*.*)|*.*||");
+// The dialogs of templates open in the templates folder.
+FileDialogRequest templateRequest(const QString& title)
+{
+    FileDialogRequest request;
+    request.title = title;
+    request.filter = QStringLiteral("Vandrel offerte (*.vdo)|*.vdo|Alle bestanden (*.*)|*.*||");
+    request.directory = templatesFolder() + QLatin1Char('/'); // the dialog starts at directory + fileName
+    request.fileName = QStringLiteral("*.vdo");
+    return request;
+}
 
 } // namespace
 
@@ -29,60 +40,36 @@ const QString templateFilter = QStringLiteral("Vandrel offerte (*.vdo)|*.vdo|All
 // PDF, e-mail and templates
 // ---------------------------------------------------------------------------------------
 
-void FrmOfferte::addDocumentFileEntries()
+void FrmOfferte::addTemplateEntries()
 {
-    mnuTabel_->addSeparator();
-    const auto add = [this](const char* name, const QString& caption, void (FrmOfferte::*slot)()) {
-        QAction* a = mnuTabel_->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
-    };
-    add("mnuPdf", QStringLiteral("Opslaan als &PDF..."), &FrmOfferte::savePdf);
-    add("mnuMail", QStringLiteral("&E-mailen..."), &FrmOfferte::mailPdf);
-    add("mnuTemplate", QStringLiteral("Opslaan als sjabloon..."), &FrmOfferte::saveAsTemplate);
+    // "s&jabloon": S is "&Sub-totaal" in the list's menu and "&Sluiten" in "&Bestand".
+    QAction* a = mnuTabel_->addAction(QStringLiteral("Opslaan als s&jabloon..."));
+    a->setObjectName(QStringLiteral("mnuTemplate"));
+    connect(a, &QAction::triggered, this, &FrmOfferte::saveAsTemplate);
+    addFileMenuEntry("mnuFileTemplate", QStringLiteral("Opslaan als s&jabloon..."), [this] { saveAsTemplate(); });
 }
 
-std::function<void(PrintDevice&)> FrmOfferte::printoutToDevice()
+std::optional<std::function<void(PrintDevice&)>> FrmOfferte::pdfPrintout()
 {
-    QuotationOutputSource source;
-    source.reference = txtReferentie_->text();
-    source.date = txtLeverdatum_->text();
-    source.lines = lines();
-    source.catalog = catalog_.get();
-    // The options the user last chose for printing, without asking again.
-    const QuotationPrintOptions options = QuotationPrintOptions::load();
-    return [source, options](PrintDevice& device) {
+    // The options are asked as for printing; the output choice (text editor, tab file)
+    // does not apply to a PDF, which is the printed page.
+    const std::optional<QuotationPrintOptions> options = askPrintOptions();
+    if (!options)
+        return std::nullopt;
+    unloadPrintOptions();
+    QuotationOutputSource source = outputSource();
+    source.titleLine = true;
+    return [source, options = *options](PrintDevice& device) {
         vandrel::printQuotation(source, options, device, [&device](const QString& m) { FormatPrint(device, m); });
     };
 }
 
-QString FrmOfferte::documentName() const
-{
-    return documentPath_.isEmpty() ? txtReferentie_->text().trimmed() : QFileInfo(documentPath_).completeBaseName();
-}
-
-void FrmOfferte::savePdf()
-{
-    savePdfAs(defaultPdfPath(documentPath_, documentName()), QStringLiteral("Vandrel offerte"), printoutToDevice());
-}
-
-void FrmOfferte::mailPdf()
-{
-    mailDocumentPdf(QStringLiteral("Offerte ") + documentName(), QStringLiteral("Vandrel offerte"), printoutToDevice());
-}
-
 void FrmOfferte::saveAsTemplate()
 {
-    FileDialogRequest request;
-    request.title = QStringLiteral("Opslaan als sjabloon");
-    request.filter = templateFilter;
-    request.directory = templatesFolder() + QLatin1Char('/'); // the dialog starts at directory + fileName
-    request.fileName = QStringLiteral("*.vdo");
-    std::optional<QString> chosen = Ui::instance().saveFileName(request);
+    const std::optional<QString> chosen =
+        askSaveFileName(templateRequest(QStringLiteral("Opslaan als sjabloon")), QStringLiteral("vdo"));
     if (!chosen)
         return;
-    if (QFileInfo(*chosen).suffix().isEmpty())
-        *chosen += QStringLiteral(".vdo");
     // The window keeps its own document: a template is a copy.
     QuotationFileContent content;
     content.reference = txtReferentie_->text();
@@ -94,28 +81,34 @@ void FrmOfferte::saveAsTemplate()
 
 void FrmOfferte::cmdNewFromTemplate()
 {
-    FileDialogRequest request;
-    request.title = QStringLiteral("Nieuw uit sjabloon");
-    request.filter = templateFilter;
-    request.directory = templatesFolder() + QLatin1Char('/'); // the dialog starts at directory + fileName
-    request.fileName = QStringLiteral("*.vdo");
-    const std::optional<QString> chosen = Ui::instance().openFileName(request);
+    const std::optional<QString> chosen = Ui::instance().openFileName(templateRequest(QStringLiteral("Nieuw uit sjabloon")));
     if (!chosen) {
-        unloading_ = true;
-        hide();
-        deleteLater();
+        discard();
         return;
     }
-    if (!drawQuotationCode())
+    if (!drawCode())
         return;
-    const bool loaded = LoadOfferte(*chosen);
+    // A template is read, not held: any number of quotations can start from it while
+    // it stays free for others (and for saving a new version of it).
+    QuotationFileContent content;
+    int error = 0;
+    const bool loaded = readQuotationTemplate(*chosen, content, error);
+    if (!loaded)
+        msgBox(QStringLiteral("Fout tijdens inlezen ") + *chosen + QStringLiteral(": ") + quickpak::ErrorMsg(error),
+               MsgIcon::Warning, MsgButtons::Ok, QStringLiteral("LoadOrder"));
+    content = quotationFromTemplate(content, documentToday());
+    filling_ = true;
+    txtReferentie_->setText(content.reference);
+    txtLeverdatum_->setText(content.date);
+    List1_->clear();
+    List1_->addItems(content.lines);
+    filling_ = false;
+    ensureOneLine();
+    setCurrentRowOnly(0);
     showAt150();
     activateWindow();
     // A new quotation: saving asks for a name and never overwrites the template.
-    documentPath_.clear();
-    dialogFileName_ = QStringLiteral("*.vdo");
-    setWindowTitle(QStringLiteral("Offerte [Nieuw]"));
-    ensureOneLine();
+    setDocumentPath(QString());
     if (loaded)
         Recalc(true); // today's prices from the catalog
     changed_ = false;

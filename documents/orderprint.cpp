@@ -47,11 +47,29 @@ QStringList printOrder(PrintDevice& device, const OrderFileContent& order, const
     if (!order.pickUp)
         print(QStringLiteral("{ftab:5}{itaon}Leveradres: {itaoff}{faton}{memo:50,2,") + literal(order.address) +
               QStringLiteral("}{fatoff}{crlf}{crlf}"));
-    print(QStringLiteral("{hline:0}"));
-    print(QStringLiteral("{ftab:5}{itaon}Aant{ftab:9}Artnr{ftab:15}Omschrijving"));
-    print(QStringLiteral("{ftab:63}Verkoop{ftab:71}Inkoop{itaoff}{crlf}"));
-    print(QStringLiteral("{hline:0}"));
-    print(QStringLiteral("{faton}{pica}"));
+    const auto columnHeading = [&] {
+        print(QStringLiteral("{hline:0}"));
+        print(QStringLiteral("{ftab:5}{itaon}Aant{ftab:9}Artnr{ftab:15}Omschrijving"));
+        print(QStringLiteral("{ftab:63}Verkoop{ftab:71}Inkoop{itaoff}{crlf}"));
+        print(QStringLiteral("{hline:0}"));
+        print(QStringLiteral("{faton}{pica}"));
+    };
+    columnHeading();
+
+    // A line is printed whole on one page: when the rest of the page cannot take it (or
+    // the lines that close the order), the next page begins with the order's name, its
+    // page number and the column heading. The device would otherwise break in the middle
+    // of a line and put its amounts on top of the next page.
+    const auto roomFor = [&](int lines) {
+        return device.positionTwips().y() + lines * device.lineHeightTwips() <= device.toTwips(device.printableHeight());
+    };
+    const auto nextPage = [&] {
+        device.newPage();
+        print(QStringLiteral("{fname:Arial}{fatoff}{pica}"));
+        print(QStringLiteral("{ftab:5}{itaon}Vandrel bestelling ") + literal(order.reference) +
+              QStringLiteral("{ftab:63}Pagina ") + QString::number(device.page()) + QStringLiteral("{itaoff}{crlf}"));
+        columnHeading();
+    };
 
     Currency totalGross;
     Currency totalNet;
@@ -67,6 +85,8 @@ QStringList printOrder(PrintDevice& device, const OrderFileContent& order, const
         const OrderFileLine& line = order.lines[i];
         if (line.quantity == 0)
             continue; // an empty quantity
+        if (!roomFor(1))
+            nextPage();
         print(QStringLiteral("{ftab:5}") + PrintPadLeft(device, QString::number(line.quantity), 3) +
               QStringLiteral("{ftab:9}") + QStringLiteral("%1").arg(line.articleNumber, 7, 10, QLatin1Char('0')) +
               QStringLiteral("{ftab:15}"));
@@ -84,6 +104,8 @@ QStringList printOrder(PrintDevice& device, const OrderFileContent& order, const
         totalNet += line.net.value_or(Currency()).shown();
     }
 
+    if (!roomFor(3)) // the totals and the currency note stay together
+        nextPage();
     print(QStringLiteral("{fatoff}{hline:0}"));
     print(QStringLiteral("{ftab:5}{itaon}"));
     print(QStringLiteral("{ftab:63}Verkoop{ftab:71}Inkoop{itaoff}{crlf}"));

@@ -12,7 +12,9 @@ class ProgressMeter;
 
 // "Vandrel bestelling:" on the printer as one job: title, header fields, the delivery
 // address unless the goods are collected, the lines with the catalog's delivery times,
-// the totals and the currency note. Every step is one FormatPrint call; the texts handed
+// the totals and the currency note. Each line stays whole on one page; every following
+// page starts with "Vandrel bestelling <reference>", "Pagina <n>" and the column
+// heading. Every step is one FormatPrint call; the texts handed
 // to it are returned in order. Lines without a quantity are left out. A meter (already
 // open) follows the lines and is refreshed, which lets window events run, every
 // orderPrintStep lines and once more at the end; it is closed before the job is sent.

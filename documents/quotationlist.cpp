@@ -1,5 +1,7 @@
 #include "documents/quotationlist.h"
 
+#include "documents/documentwindow.h"
+
 #include "documents/articledrop.h"
 #include "documents/frmofferte.h"
 #include "documents/quotationline.h"
@@ -106,6 +108,12 @@ QRect QuotationList::columnRect(const QRect& row, int column) const
 
 void QuotationList::keyPressEvent(QKeyEvent* event)
 {
+    if (isContextMenuKey(event)) {
+        const QRect row = currentItem() ? visualItemRect(currentItem()) : QRect();
+        window_->List1_MouseUp(viewport()->mapToGlobal(row.isValid() ? row.center() : QPoint(0, 0)));
+        event->accept();
+        return;
+    }
     if (window_->List1_KeyDown(event))
         return;
     switch (event->key()) {

@@ -174,6 +174,12 @@ void printQuotation(const QuotationOutputSource& source, const QuotationPrintOpt
         formatPrint(QStringLiteral("{hline:0}{crlf}"));
     } else {
         formatPrint(firstTopMarkup + QStringLiteral("{fname:Arial}{fatoff}"));
+        // Only above something: an empty quotation stays an empty page (and makes no PDF).
+        const bool anyText = std::any_of(source.lines.begin(), source.lines.end(),
+                                         [](const QString& l) { return !l.trimmed().isEmpty(); });
+        if (source.titleLine && anyText)
+            formatPrint(indent + QStringLiteral("{faton}Offerte: {fatoff}") + literal(source.reference) +
+                        QStringLiteral("{itaon}  ") + literal(source.date) + QStringLiteral("{itaoff}{crlf}{crlf}"));
     }
     formatPrint(QStringLiteral("{fatoff}{pica}"));
 

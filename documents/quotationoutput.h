@@ -20,6 +20,10 @@ struct QuotationOutputSource {
     QString date;
     QStringList lines;
     const QuotationCatalog* catalog = nullptr;
+    // A PDF without the heading block still says what it is: one line "Offerte:
+    // <reference>  <date>" above the first list line when the list holds any text
+    // (printer output only).
+    bool titleLine = false;
 };
 
 // One list line as every output writes it, after the shared field rules.

@@ -375,8 +375,8 @@ bool ArticleExport::run(Kind kind, const ExportSource& source)
                                            : QStringLiteral("Exporteren huidig overzicht");
     request.filter = exportFilter;
     request.fileName = QStringLiteral("Vandrel.txt");
-    const std::optional<QString> chosen = Ui::instance().saveFileName(request);
-    if (!chosen || chosen->trimmed().isEmpty())
+    const std::optional<QString> chosen = askSaveFileName(request, QStringLiteral("txt"));
+    if (!chosen)
         return false;
 
     soundsave::StreamedFile file(QDir::fromNativeSeparators(*chosen));

@@ -225,6 +225,8 @@ frmTextEditor::~frmTextEditor() = default;
 
 void frmTextEditor::buildMenus()
 {
+    // Each letter once in a menu: "O&pslaan" and "Af&drukken..." leave S and A to "&Sluit"
+    // and "&Afsluiten".
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Bestand"));
     connect(file->addAction(QStringLiteral("&New")), &QAction::triggered, this,
             &frmTextEditor::mnuFileNew);
@@ -233,14 +235,14 @@ void frmTextEditor::buildMenus()
     connect(file->addAction(QStringLiteral("&Sluit")), &QAction::triggered, this,
             &frmTextEditor::mnuFileClose);
     file->addSeparator();
-    connect(file->addAction(QStringLiteral("Op&slaan")), &QAction::triggered, this,
+    connect(file->addAction(QStringLiteral("O&pslaan")), &QAction::triggered, this,
             &frmTextEditor::mnuFileSave);
     connect(file->addAction(QStringLiteral("Opslaan A&ls...")), &QAction::triggered, this,
             &frmTextEditor::mnuFileSave);
     file->addSeparator();
     mnuPreview_ = file->addAction(QStringLiteral("Afdruk&voorbeeld"));
     connect(mnuPreview_, &QAction::triggered, this, [this] { PrintData(true); });
-    mnuPrint_ = file->addAction(QStringLiteral("&Afdrukken..."));
+    mnuPrint_ = file->addAction(QStringLiteral("Af&drukken..."));
     connect(mnuPrint_, &QAction::triggered, this, [this] { PrintData(false); });
     file->addSeparator();
     connect(file->addAction(QStringLiteral("&Afsluiten")), &QAction::triggered, this,
@@ -530,15 +532,14 @@ void frmTextEditor::mnuFileClose()
 void frmTextEditor::mnuFileSave()
 {
     const QString preset = tag_.toLower().contains(QLatin1String(".rtf")) ? tag_ : QString();
-    const auto chosen = Ui::instance().saveFileName(
-        FileDialogRequest{QStringLiteral("Opslaan"),
-                          QStringLiteral("Opgemaakte offerte (*.rtf)|*.rtf"), QString(), preset});
-    if (!chosen || chosen->isEmpty())
-        return;
-    QString name = *chosen;
     // The filter promises an RTF file: a bare name gets its extension.
-    if (QFileInfo(QString(name).replace(u'\\', u'/')).suffix().isEmpty())
-        name += QStringLiteral(".rtf");
+    const auto chosen = askSaveFileName(
+        FileDialogRequest{QStringLiteral("Opslaan"),
+                          QStringLiteral("Opgemaakte offerte (*.rtf)|*.rtf"), QString(), preset},
+        QStringLiteral("rtf"));
+    if (!chosen)
+        return;
+    const QString name = *chosen;
     QString error;
     if (!writeFile(name, writeRtf(*rtfText_->document()), error)) {
         msgBox(QStringLiteral("Het bestand ") + name +

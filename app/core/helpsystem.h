@@ -39,7 +39,7 @@ using UrlOpener = std::function<bool(const QUrl&)>;
 // QDesktopServices::openUrl.
 UrlOpener desktopUrlOpener();
 
-// "&On-line support...": the support address through open (the desktop's browser);
+// "On-&line support...": the support address through open (the desktop's browser);
 // without one, the help book's own support page. A browser that cannot be started gets
 // a message naming the address.
 void showSupportPage(const QString& supportAddress, const UrlOpener& open);

@@ -162,7 +162,8 @@ std::optional<QString> QtUi::saveFileName(const FileDialogRequest& r)
 {
     const QString start = r.fileName.isEmpty() ? r.directory : r.directory + r.fileName;
     const QString name =
-        QFileDialog::getSaveFileName(dialogParent(), r.title, start, qtFileFilter(r.filter));
+        QFileDialog::getSaveFileName(dialogParent(), r.title, start, qtFileFilter(r.filter), nullptr,
+                                     QFileDialog::DontConfirmOverwrite); // askSaveFileName asks, after the extension
     if (name.isEmpty())
         return std::nullopt;
     return QDir::toNativeSeparators(name);

@@ -3,6 +3,9 @@
 #include "app/core/apptitle.h"
 #include "app/core/qtui.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace vandrel {
 
 namespace {
@@ -36,6 +39,38 @@ std::optional<QString> inputBox(const QString& prompt, const QString& title,
 {
     return Ui::instance().inputBox(prompt, title.isEmpty() ? AppTitle::current() : title,
                                    defaultText);
+}
+
+std::optional<QString> askSaveFileName(FileDialogRequest request, const QString& extension)
+{
+    for (;;) {
+        const std::optional<QString> answer = Ui::instance().saveFileName(request);
+        if (!answer || answer->trimmed().isEmpty())
+            return std::nullopt;
+        QString name = answer->trimmed();
+        const QFileInfo info(QDir::fromNativeSeparators(name));
+        if (info.fileName().contains(QLatin1Char('*')) || info.fileName().contains(QLatin1Char('?'))) {
+            msgBox(QStringLiteral("De naam ") + info.fileName() +
+                       QStringLiteral(" bevat een * of ?. Geef een bestandsnaam zonder deze tekens."),
+                   MsgIcon::Warning, MsgButtons::Ok, request.title);
+            continue;
+        }
+        // The extension goes on before the question below, so it is asked about the file
+        // that would really be replaced.
+        if (info.suffix().isEmpty() && !extension.isEmpty())
+            name += QLatin1Char('.') + extension;
+        if (QFileInfo::exists(QDir::fromNativeSeparators(name))) {
+            const MsgAnswer replace =
+                msgBox(QDir::toNativeSeparators(name) + QStringLiteral(" bestaat al.\nWilt u het vervangen?"),
+                       MsgIcon::Warning, MsgButtons::YesNo, request.title, 1);
+            if (replace != MsgAnswer::Yes) {
+                request.directory.clear();
+                request.fileName = name; // the dialog opens again at the name just given
+                continue;
+            }
+        }
+        return name;
+    }
 }
 
 QString qtFileFilter(const QString& programFilter)

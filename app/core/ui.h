@@ -60,6 +60,13 @@ MsgAnswer msgBox(const QString& text, MsgIcon icon = MsgIcon::None,
 std::optional<QString> inputBox(const QString& prompt, const QString& title = QString(),
                                 const QString& defaultText = QString());
 
+// The one save dialog of the program: asks for a file name through the port, adds
+// extension (without the dot) to a name that has none, refuses a name with wildcard
+// characters ("*.vdo") and asks again, and only then, for a file that exists, asks
+// whether to replace it (No asks for another name). The complete name, or std::nullopt
+// when the user cancels.
+std::optional<QString> askSaveFileName(FileDialogRequest request, const QString& extension);
+
 // Splits a "Text (*.x)|*.x|..." filter into Qt's "Text (*.x);;..." form.
 QString qtFileFilter(const QString& programFilter);
 

@@ -937,7 +937,6 @@ QByteArray PgConnection::adapt(const QString& sql, int& parameters, QByteArray& 
             } else if (isWord(tok, "ORDER")) {
                 const qsizetype by = nextSig(t, i);
                 if (by >= 0 && isWord(t[by], "BY")) {
-                    out += t.mid(i, by - i + 1).isEmpty() ? QString() : QString();
                     for (qsizetype k = i; k <= by; ++k)
                         out += t[k].text;
                     i = by;
@@ -1084,8 +1083,14 @@ std::unique_ptr<Statement> PgConnection::prepareSingle(const QString& sql, Engin
     const QByteArray text = adapt(sql, parameters, afterwards);
     if (qEnvironmentVariableIsSet("VANDREL_PG_TRACE"))
         qInfo("pg: %s | %s", text.constData(), afterwards.constData());
-    return std::make_unique<PgStatement>(std::static_pointer_cast<PgConnection>(shared_from_this()), text, parameters,
-                                         afterwards);
+    auto self = std::static_pointer_cast<PgConnection>(shared_from_this());
+    auto s = std::make_unique<PgStatement>(self, text, parameters, afterwards);
+    // Prepared at once, so a statement the server cannot take fails here, as on SQLite.
+    if (!ensureConnected() || !s->prepareOn(*this)) {
+        error = errorFor(stepFailed);
+        return nullptr;
+    }
+    return s;
 }
 
 std::optional<qint64> PgConnection::changeStamp()

@@ -23,6 +23,9 @@ public:
     PgStatement(const PgStatement&) = delete;
     PgStatement& operator=(const PgStatement&) = delete;
 
+    // Prepares it on the server now; false with the connection's error noted.
+    bool prepareOn(PgConnection& c) { return ensurePrepared(c); }
+
     void reset() override;
     void clearBindings() override;
     int step() override;

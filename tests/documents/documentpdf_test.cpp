@@ -4,6 +4,7 @@
 
 #include "documents/documentaction.h"
 #include "documents/frmofferte.h"
+#include "documents/frmoffparam.h"
 #include "documents/orderlinesmodel.h"
 #include "documents/quotationfile.h"
 #include "app/core/printtarget.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -53,6 +55,19 @@ void trigger(QWidget* window, const char* name)
     QAction* a = window->findChild<QAction*>(QString::fromLatin1(name));
     ASSERT_NE(a, nullptr) << name;
     a->trigger();
+}
+
+// Takes the print options dialog (modal) as it stands when it shows.
+void answerOptions()
+{
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<frmOffParam*>(w); d && d->isVisible()) {
+                d->Command2_Click();
+                return;
+            }
+        }
+    });
 }
 
 // A stand-in mail program on the PATH that records its arguments, one a line.
@@ -89,27 +104,6 @@ private:
 
 class DocumentPdfTest : public DocumentsFixture {
 protected:
-    void TearDown() override
-    {
-        QList<QPointer<FrmOfferte>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* q = qobject_cast<FrmOfferte*>(w))
-                windows << q;
-        }
-        qDeleteAll(windows); // a null guard deletes nothing
-        DocumentsFixture::TearDown();
-    }
-
-    FrmOfferte* newQuotation(int menuEntry = 1)
-    {
-        main->OMenu_Click(menuEntry);
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* q = qobject_cast<FrmOfferte*>(w); q && q->isVisible())
-                return q;
-        }
-        return nullptr;
-    }
-
     FrmBestel* orderWithLines()
     {
         FrmBestel* w = newOrder();
@@ -137,9 +131,9 @@ TEST_F(DocumentPdfTest, OrderPdfHoldsExactlyThePrintoutsText)
     ui.expectFile(pdf);
     trigger(w, "mnuPdf");
     EXPECT_EQ(ui.fileRequests().last().title, "Opslaan als PDF");
-    // Never saved: "Bestelling.pdf" in the folder of PDF printouts.
+    // Never saved: offered under its title, in the folder of PDF printouts.
     EXPECT_EQ(ui.fileRequests().last().directory + ui.fileRequests().last().fileName,
-              QDir(printtarget::pdfFolder()).filePath("Bestelling.pdf"));
+              QDir(printtarget::pdfFolder()).filePath("Bestelling Project Noord.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf));
     EXPECT_EQ(words(pdfText(pdf)), words(printer.texts().join(' ')));
     EXPECT_TRUE(pdfText(pdf).contains("Knie 15 mm"));
@@ -161,13 +155,14 @@ TEST_F(DocumentPdfTest, QuotationPdfHoldsThePrintoutUnderTheUsersPrintOptions)
         PrivateProfile::writeString("PrintSettings", "PrintCodes", codes, settingsFileName());
         const QuotationPrintOptions options = QuotationPrintOptions::load();
         RecordingPrintDevice printer;
-        QuotationOutputSource source{"Badkamer Jansen", w->findChild<QLineEdit*>("txtLeverdatum")->text(), w->lines(), nullptr};
+        QuotationOutputSource source{"Badkamer Jansen", w->findChild<QLineEdit*>("txtLeverdatum")->text(), w->lines(), nullptr, true};
         printQuotation(source, options, printer, [&printer](const QString& m) { FormatPrint(printer, m); });
         if (printer.jobActive())
             printer.endDoc();
 
         const QString pdf = dir.file(QStringLiteral("offerte-%1.pdf").arg(codes));
         ui.expectFile(pdf);
+        answerOptions();
         trigger(w, "mnuPdf");
         EXPECT_TRUE(ui.fileRequests().last().fileName.endsWith("Badkamer Jansen.pdf"));
         ASSERT_TRUE(QFileInfo::exists(pdf));
@@ -190,9 +185,10 @@ TEST_F(DocumentPdfTest, AFailedPdfWriteTellsWhyAndKeepsTheOldFile)
     }
     soundsave::ScopedDiskFull full(100);
     ui.expectFile(pdf);
+    ui.expectMessage(MsgAnswer::Yes); // replace the existing file
     ui.expectMessage(MsgAnswer::Ok);
     trigger(w, "mnuPdf");
-    ASSERT_EQ(ui.messages().size(), 1);
+    ASSERT_EQ(ui.messages().size(), 2);
     EXPECT_TRUE(ui.messages().last().text.startsWith("Fout tijdens opslaan " + pdf));
     QFile old(pdf);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
@@ -223,6 +219,7 @@ TEST_F(DocumentPdfTest, MailingHandsThePdfToTheMailProgram)
         // Nothing on paper: no PDF, no mail, and the user is told.
         StandInMail mail;
         ui.expectMessage(MsgAnswer::Ok);
+        answerOptions();
         trigger(quotation, "mnuMail");
         EXPECT_TRUE(mail.arguments().isEmpty());
         ASSERT_EQ(ui.messages().size(), 1);
@@ -234,6 +231,7 @@ TEST_F(DocumentPdfTest, MailingHandsThePdfToTheMailProgram)
     quotation->list()->setCurrentRow(0);
     {
         StandInMail mail;
+        answerOptions();
         trigger(quotation, "mnuMail");
         const QStringList args = mail.arguments();
         ASSERT_EQ(args.size(), 4);

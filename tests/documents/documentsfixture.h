@@ -12,6 +12,7 @@
 #include "catalogdb/databasehandles.h"
 #include "documents/documentservices.h"
 #include "documents/frmbestel.h"
+#include "documents/frmofferte.h"
 #include "documents/orderrules.h"
 #include "scriptedui.h"
 #include "testdir.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QFile>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,12 @@ protected:
     {
         for (FrmBestel* w : orderWindows())
             delete w;
+        QList<QPointer<FrmOfferte>> quotations;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* q = qobject_cast<FrmOfferte*>(w))
+                quotations << q;
+        }
+        qDeleteAll(quotations); // a null guard deletes nothing
         if (main)
             main->hide();
         main.reset();
@@ -113,6 +121,19 @@ protected:
         for (FrmBestel* w : orderWindows()) {
             if (!before.contains(w))
                 return w;
+        }
+        return nullptr;
+    }
+
+    // An entry of the quotation menu ("&Nieuw" 1, "Nieuw uit s&jabloon..." 8); the window
+    // it opened.
+    FrmOfferte* newQuotation(int menuEntry = 1)
+    {
+        QList<QWidget*> before = QApplication::topLevelWidgets();
+        main->OMenu_Click(menuEntry);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* q = qobject_cast<FrmOfferte*>(w); q && q->isVisible() && !before.contains(q))
+                return q;
         }
         return nullptr;
     }

@@ -178,6 +178,7 @@ TEST_F(ArticleExportTest, PriceColumnsOfTheOverviewCarryTheThousandsSeparatorThe
     EXPECT_TRUE(readExport().contains("\r\n5000001|  4.157,10| 1.234.567,89|\r\n")) << readExport().toStdString();
     // ... the standard export the database's text of the fields.
     ui.expectFile(exportFile());
+    ui.expectMessage(MsgAnswer::Yes); // replace the overview just written
     ui.expectMessage(MsgAnswer::Ok);
     ASSERT_TRUE(ArticleExport(window).runStandard(s));
     EXPECT_TRUE(readExport().contains("|4157,1|")) << readExport().toStdString();
@@ -243,14 +244,15 @@ TEST_F(ArticleExportTest, CancelAndEmptyListWriteNothing)
     // old file stays as it was.
     ui.clearRecorded();
     ui.expectFile(exportFile());
+    ui.expectMessage(MsgAnswer::Yes); // replace the old export
     ui.expectMessage(MsgAnswer::Ok);
     ExportSource broken = source(QStringLiteral("SELECT ArtikelNr FROM Products"));
     broken.recordSource = QStringLiteral("SELECT '1' AS Aantal, ArtikelNr FROM Products WHERE Products.ArtikelNr = 1000001 "
                                          "UNION SELECT Aantal, Products.ArtikelNr FROM Products, Additionals WHERE "
                                          "(Additionals.ArtikelNr = 1000001)");
     EXPECT_FALSE(exporter.runStandard(broken));
-    ASSERT_EQ(ui.messages().size(), 1);
-    EXPECT_TRUE(ui.messageTexts().at(0).startsWith(QStringLiteral("De geselecteerde artikelen kunnen niet")));
+    ASSERT_EQ(ui.messages().size(), 2);
+    EXPECT_TRUE(ui.messageTexts().at(1).startsWith(QStringLiteral("De geselecteerde artikelen kunnen niet")));
     EXPECT_EQ(readExport(), QByteArray("old contents"));
     EXPECT_EQ(window.enabled.size() % 2, 0); // every disable was given back
 }
@@ -309,13 +311,14 @@ TEST_F(ArticleExportTest, FullDiskKeepsTheOldExportAndSaysSo)
         const soundsave::ScopedDiskFull disk(20000);
         ui.clearRecorded();
         ui.expectFile(exportFile());
+        ui.expectMessage(MsgAnswer::Yes); // replace the old export
         ui.expectMessage(MsgAnswer::Ok);
         ArticleExport exporter(window);
         ExportSource s = source(QStringLiteral("SELECT ArtikelNr, Beschrijving FROM Products ORDER BY ArtikelNr"));
         s.columns = {{QStringLiteral("ArtikelNr"), 0, 9, QString(), false}};
         EXPECT_FALSE(standard ? exporter.runStandard(s) : exporter.runOverview(s));
         // The full disk's message, not "gereed"; the old file as it was, no temporary left.
-        EXPECT_EQ(ui.messageTexts(), QStringList{QStringLiteral("Er is een DOS-fout opgetreden: 61")}) << standard;
+        EXPECT_EQ(ui.messageTexts().mid(1), QStringList{QStringLiteral("Er is een DOS-fout opgetreden: 61")}) << standard;
         EXPECT_EQ(ui.messages().last().title, QStringLiteral("Exporteren"));
         EXPECT_EQ(readExport(), QByteArray("old contents"));
         EXPECT_EQ(exportFilesIn(dir.path()), before);
@@ -411,6 +414,7 @@ TEST_F(ArticleExportTest, BothExportsWriteTheTextFormOfAwkwardValuesByteForByte)
         expected += "\r\n";
     }
     ui.expectFile(exportFile());
+    ui.expectMessage(MsgAnswer::Yes); // replace the export written above
     ui.expectMessage(MsgAnswer::Ok);
     ASSERT_TRUE(ArticleExport(window).runStandard(source(grid)));
     EXPECT_EQ(readExport().toStdString(), expected.toStdString());

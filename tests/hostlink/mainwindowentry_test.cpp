@@ -1,4 +1,4 @@
-// The main window's "&Modeminstelling..." and "&On-line support..." only dispatch to the
+// The main window's "&Modeminstelling..." and "On-&line support..." only dispatch to the
 // services the entry wires.
 #include "hostsimfixture.h"
 
@@ -42,7 +42,7 @@ TEST(MainWindowEntry, SupportEntryDispatchesToTheService)
     FrmArtinfo window(services);
     QAction* entry = window.action("HMenu3");
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->text(), "&On-line support...");
+    EXPECT_EQ(entry->text(), "On-&line support...");
     ASSERT_TRUE(entry->isEnabled());
     entry->trigger();
     EXPECT_EQ(opened, 1);

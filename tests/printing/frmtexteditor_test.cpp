@@ -208,13 +208,15 @@ TEST_F(TextEditor, SaveOnAFullDiskKeepsTheOldFileAndTheChanges)
     setText("tweede versie, veel langer dan de eerste");
     text().document()->setModified(true);
     ui_.expectFile(target);
+    ui_.expectMessage(MsgAnswer::Yes); // the file exists: replace it
     ui_.expectMessage(MsgAnswer::Ok);
     {
         soundsave::ScopedDiskFull full(40);
         editor_->mnuFileSave();
     }
-    ASSERT_EQ(ui_.messages().size(), 1);
-    EXPECT_EQ(ui_.messages()[0].text, "Het bestand " + target + " kan niet worden opgeslagen: De schijf is vol");
+    ASSERT_EQ(ui_.messages().size(), 2);
+    EXPECT_TRUE(ui_.messages()[0].text.endsWith(" bestaat al.\nWilt u het vervangen?"));
+    EXPECT_EQ(ui_.messages()[1].text, "Het bestand " + target + " kan niet worden opgeslagen: De schijf is vol");
     EXPECT_EQ(readFile(target), before);
     EXPECT_TRUE(text().document()->isModified()); // nothing is called saved
 
