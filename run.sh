@@ -3,13 +3,17 @@
 # host simulator vandrel-hostsim on loopback beside it (stopped when the program ends).
 #   ./run.sh           start (the first run is a true first start; later runs reuse it)
 #   ./run.sh --fresh   throw the demo installation away and start afresh
+#   ./run.sh --server  the databases on a PostgreSQL server of its own under demo/pgserver
+#                      (set up as an office would be, with scripts/office-server.sh)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 fresh=0
+server=0
 args=()
 for a in "$@"; do
   case "$a" in
     --fresh) fresh=1 ;;
+    --server) server=1 ;;
     *) args+=("$a") ;;
   esac
 done
@@ -22,7 +26,12 @@ build="${VANDREL_BUILD_DIR:-$here/build}"
 # The demo installation: the program directory with the delivered data, and its own
 # Windows directory so the user's settings are never touched.
 demo="$here/demo"
-[ "$fresh" -eq 1 ] && rm -rf "$demo"
+# shellcheck source=scripts/demo-server.sh
+. "$here/scripts/demo-server.sh"
+if [ "$fresh" -eq 1 ]; then
+  demo_server_stop "$demo"
+  rm -rf "$demo"
+fi
 mkdir -p "$demo/program" "$demo/windows"
 cp -f "$build/bin/vandrel-catalogus" "$demo/program/"
 cp -f "$build"/bin/libgenlib40.so* "$demo/program/" 2>/dev/null || true
@@ -39,6 +48,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   exit 1
 fi
 
+# The settings file is written here before the simulator writes its own section into it.
+if [ "$server" -eq 1 ]; then
+  trap 'demo_server_stop "$demo"' EXIT
+  demo_server_start "$demo"
+else
+  demo_server_forget "$demo"
+fi
+
 # The wholesaler's host service on loopback: the demo's "Orbisnet" settings and
 # VANDREL4.SET point at it, so sending orders and fetching the update work at once.
 mkdir -p "$demo/host/orders"
@@ -48,7 +65,7 @@ hostsim_out="$demo/host/ports.txt"
   --orders-dir "$demo/host/orders" --log "$demo/host/transcript.log" \
   --demo-settings "$demo/windows" > "$hostsim_out" 2>&1 &
 hostsim_pid=$!
-trap 'kill "$hostsim_pid" 2>/dev/null || true' EXIT
+trap 'kill "$hostsim_pid" 2>/dev/null || true; [ "$server" -eq 1 ] && demo_server_stop "$demo"' EXIT
 for _ in $(seq 1 50); do
   grep -q '^http ' "$hostsim_out" && break
   kill -0 "$hostsim_pid" 2>/dev/null || break

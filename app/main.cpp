@@ -1,5 +1,6 @@
 #include "app/core/commandline.h"
 #include "app/core/locations.h"
+#include "app/core/quickpak.h"
 #include "app/core/qttranslations.h"
 #include "app/core/settings.h"
 #include "app/firstpaintreport.h"
@@ -7,8 +8,12 @@
 #include "app/programdatabases.h"
 #include "app/startupform.h"
 #include "browser/articlegrid.h"
+#include "browser/databasesettingsform.h"
 #include "browser/frmartinfo.h"
 #include "catalogdb/catalogschema.h"
+#include "catalogdb/database.h"
+#include "catalogdb/engineselection.h"
+#include "catalogdb/serverstart.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -37,6 +42,22 @@ int main(int argc, char** argv)
     };
     services.buildCatalogDatabase = [directoryOf](const QString& file) { BuildCatalogDatabase(directoryOf(file), 0); };
     services.buildOrdersDatabase = [directoryOf](const QString& file) { BuildOrdersDatabase(directoryOf(file)); };
+
+    // The office server, when the settings choose it: checked with the user, then every
+    // database of the run goes there.
+    services.connectDatabaseServer = [] {
+        ServerSettings server;
+        const ServerStartOutcome outcome = ConnectDatabaseServer(
+            settingsFileName(), [] { return DatabaseSettingsForm::edit(settingsFileName(), nullptr, true); }, &server);
+        if (outcome == ServerStartOutcome::Server)
+            selectEngine(server);
+        return outcome != ServerStartOutcome::EndProgram;
+    };
+
+    services.databaseExists = [](const QString& file) {
+        return serverEngineSelected() ? Database::checkFile(file) != Database::FileState::Missing
+                                      : quickpak::Exist(file) == -1;
+    };
 
     std::unique_ptr<FrmArtinfo> mainWindow;
     services.openMainWindow = [&mainWindow]() -> QWidget* {

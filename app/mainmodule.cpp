@@ -1,5 +1,7 @@
 #include "app/mainmodule.h"
 
+#include "app/core/privateprofile.h"
+
 #include "app/core/commandline.h"
 #include "app/core/events.h"
 #include "app/core/helpers.h"
@@ -120,13 +122,28 @@ StartOutcome Initialise(const StartupServices& services)
     const QString programDir = state.programDirectory;
     DebugCheckpoint(QString());
 
-    const bool settingsExist = exists(settingsFileName());
+    // A settings file that holds no folders yet (an administrator wrote only the office
+    // server's [Database] section before the first start) is a first start too.
+    const auto holdsFolders = [] {
+        for (const char* key : {"ProductFile", "DigitalFile", "HelpFile", "IndexFile"})
+            if (!PrivateProfile::getString(QStringLiteral("PathNames"), QLatin1String(key), QString(), settingsFileName())
+                     .isEmpty())
+                return true;
+        return false;
+    };
+    const bool settingsExist = exists(settingsFileName()) && holdsFolders();
     if (settingsExist) {
         LoadSettings();
         pumpEvents();
     } else {
         state.productFile = programDir;
     }
+    if (services.connectDatabaseServer && !services.connectDatabaseServer())
+        return StartOutcome::EndProgram;
+    // On the office server a database file name stands for its schema there.
+    const auto databaseExists = [&services](const QString& file) {
+        return services.databaseExists ? services.databaseExists(file) : exists(file);
+    };
 
     const QString catalogFile = state.productFile + catalogDatabaseName;
     const QString ordersFile = state.productFile + ordersDatabaseName;
@@ -136,11 +153,11 @@ StartOutcome Initialise(const StartupServices& services)
         if (exists(ordersFile))
             KillFile(ordersFile);
     }
-    if (!exists(catalogFile) && services.buildCatalogDatabase) {
+    if (!databaseExists(catalogFile) && services.buildCatalogDatabase) {
         services.buildCatalogDatabase(catalogFile);
         pumpEvents();
     }
-    if (!exists(ordersFile) && services.buildOrdersDatabase) {
+    if (!databaseExists(ordersFile) && services.buildOrdersDatabase) {
         services.buildOrdersDatabase(ordersFile);
         pumpEvents();
     }

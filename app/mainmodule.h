@@ -15,11 +15,16 @@ class StartUp;
 struct StartupServices {
     // Roots searched for DIGITAL/VDCDROM4.MDB at the first start, in order.
     std::function<QStringList()> removableRoots;
+    // Whether a database is there; by default whether its file exists.
+    std::function<bool(const QString& fileName)> databaseExists;
     // Build a missing database (file name given); their messages are their own.
     std::function<void(const QString& fileName)> buildCatalogDatabase;
     std::function<void(const QString& fileName)> buildOrdersDatabase;
     // Starts a program file detached (normal window); true when it started.
     std::function<bool(const QString& program)> startProgram;
+    // Points the databases at the office server when the settings choose it, after
+    // checking the connection with the user; false when the user chose to stop.
+    std::function<bool()> connectDatabaseServer;
     // Loads and shows the main window; it owns the rest of the run.
     std::function<QWidget*()> openMainWindow;
 };

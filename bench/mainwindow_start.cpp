@@ -7,6 +7,7 @@
 
 #include "browser/databaseservices.h"
 #include "browser/recordsetmodel.h"
+#include "catalogdb/sqlite/sqliteconnection.h"
 #include "catalogdb/catalogopen.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/connection.h"
@@ -42,7 +43,7 @@ long residentKb()
 // Rows straight through SQLite: the benchmark is about the window, not the import.
 bool fill(Database& db, int articles)
 {
-    sqlite3* h = db.connection()->handle();
+    sqlite3* h = sqliteHandle(*db.connection());
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h,

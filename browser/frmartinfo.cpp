@@ -18,6 +18,7 @@
 #include "browser/listoutput.h"
 #include "browser/digiform.h"
 #include "browser/drawform.h"
+#include "browser/databasesettingsform.h"
 #include "browser/frmkleuren.h"
 #include "browser/grouptree.h"
 #include "browser/klasseform.h"
@@ -289,6 +290,12 @@ void FrmArtinfo::createMenus()
     QMenu* b = addMenu(QStringLiteral("BMenuMain"), QStringLiteral("&Bestand"));
     entry(b, QStringLiteral("BMenu0"), QStringLiteral("&Modeminstelling..."), 0, &FrmArtinfo::BMenu_Click,
           bool(services_.showCommunicationSettings));
+    // Where the databases are (this computer or the office server); its own name, so the
+    // numbered entries keep their numbers.
+    QAction* databaseSettings = b->addAction(QStringLiteral("Data&base-instelling..."));
+    databaseSettings->setObjectName(QStringLiteral("mnuDatabaseSettings"));
+    connect(databaseSettings, &QAction::triggered, this,
+            [this] { DatabaseSettingsForm::edit(settingsFileName(), this); });
     QMenu* update = b->addMenu(QStringLiteral("&Update"));
     update->setObjectName(QStringLiteral("BMenu1"));
     QAction* ib = update->addAction(QStringLiteral("via &Orbisnet"));
@@ -641,9 +648,10 @@ bool FrmArtinfo::offerInterruptedImport()
 void FrmArtinfo::ensureScanFile()
 {
     const QString scan = programState().productFile + scanFileName;
-    if (!db_.catalog || scanFileComplete(scan))
+    if (!db_.catalog || scanFileCurrent(*db_.catalog, scan))
         return;
-    // Missing, or cut short by a build that was stopped: searches would miss articles.
+    // Missing, cut short by a build that was stopped, or older than the catalog another
+    // seat changed: searches would miss articles.
     const int error = RebuildScanFile(*db_.catalog, scan);
     PendingError::clear();
     if (error > 0)

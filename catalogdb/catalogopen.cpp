@@ -6,6 +6,8 @@
 #include "catalogdb/databasehandles.h"
 
 #include "app/core/events.h"
+#include "app/core/percform.h"
+#include "catalogdb/databasecopy.h"
 #include "app/core/quickpak.h"
 #include "app/core/settings.h"
 #include "app/core/ui.h"
@@ -263,6 +265,39 @@ void restoreLeftOutIndexes(Database& catalog)
     PendingError::clear();
 }
 
+// On the office server the illustrations are a database of their own there; the first seat
+// that starts with the local file carries it over (pictures as bytea), with a meter.
+bool carryIllustrationsToServer(const QString& file)
+{
+    auto local = Database::openFile(file, true);
+    auto server = local ? Database::create(file) : nullptr;
+    bool ok = local && server;
+    if (ok) {
+        PercForm meter;
+        meter.setCaption(QStringLiteral("Illustraties naar de server"));
+        meter.setLabel(QStringLiteral("De illustratie-database wordt naar de databaseserver gekopieerd..."));
+        meter.show();
+        ok = copyDatabase(*local, *server, [&](int percent) {
+            if (percent != meter.percent()) {
+                meter.setPercent(percent);
+                meter.refresh();
+            }
+        });
+        meter.close();
+    }
+    if (!ok) {
+        const QString reason = PendingError::get().text;
+        PendingError::clear();
+        server.reset();
+        if (Database::exists(file))
+            Database::remove(file);
+        msgBox(QStringLiteral("FOUT: De illustratie-database kan niet naar de databaseserver worden gekopieerd: %1")
+                   .arg(reason),
+               MsgIcon::Warning, MsgButtons::Ok, QStringLiteral("Start Digital Database"));
+    }
+    return ok;
+}
+
 } // namespace
 
 CatalogFileState checkCatalogFile(const QString& file, EngineError* cause)
@@ -290,7 +325,7 @@ CatalogFileState checkCatalogFile(const QString& file, EngineError* cause)
         }
     };
     const QFileInfo info(file);
-    if (!info.exists())
+    if (!Database::exists(file))
         return CatalogFileState::Missing;
     if (info.isFile()) {
         if (const auto state = probe())
@@ -406,7 +441,7 @@ OpenOutcome OpenCatalogDatabases(const QString& directory, SettingsWindow* windo
         CatalogPresence::program().announce(directory);
 
         // 4. The orders database, built when missing.
-        if (quickpak::Exist(ordersFile) != -1)
+        if (!Database::exists(ordersFile))
             BuildOrdersDatabase(directory);
         PendingError::clear();
         h.orders = Database::open(ordersFile, false, false);
@@ -505,6 +540,8 @@ OpenOutcome OpenIllustrationDatabase(const QString& directory)
     h.closeIllustration();
     const QString file = directory + illustrationDatabaseName;
     PendingError::clear();
+    if (!Database::exists(file) && QFileInfo(file).isFile() && !carryIllustrationsToServer(file))
+        return OpenOutcome::NotOpened;
     h.illustration = Database::open(file, true, true);
     if (!h.illustration) {
         PendingError::clear();

@@ -1,5 +1,8 @@
 #include "catalogdb/catalogreorganisation.h"
 
+#include "catalogdb/engineselection.h"
+#include "catalogdb/servermaintenance.h"
+
 #include "catalogdb/catalogpresence.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
@@ -52,17 +55,17 @@ struct RawDb {
     QString error() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
 };
 
-struct Statement {
+struct RawStatement {
     sqlite3_stmt* s = nullptr;
-    Statement(sqlite3* db, const QString& sql)
+    RawStatement(sqlite3* db, const QString& sql)
     {
         const QByteArray u = sql.toUtf8();
         if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &s, nullptr) != SQLITE_OK)
             s = nullptr;
     }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(s); }
+    RawStatement(const RawStatement&) = delete;
+    RawStatement& operator=(const RawStatement&) = delete;
+    ~RawStatement() { sqlite3_finalize(s); }
     explicit operator bool() const { return s != nullptr; }
 };
 
@@ -72,7 +75,7 @@ bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE
 // cannot even run counts as a problem.
 QStringList integrityProblems(sqlite3* db, const char* pragma = "PRAGMA integrity_check(20)")
 {
-    Statement st(db, QString::fromLatin1(pragma));
+    RawStatement st(db, QString::fromLatin1(pragma));
     if (!st)
         return {QString::fromUtf8(sqlite3_errmsg(db))};
     QStringList rows;
@@ -98,18 +101,18 @@ qint64 copyReadableRows(sqlite3* from, sqlite3* to, const QString& table)
 {
     QStringList columns;
     {
-        Statement info(to, QStringLiteral("PRAGMA table_info(") + quoted(table) + QLatin1Char(')'));
+        RawStatement info(to, QStringLiteral("PRAGMA table_info(") + quoted(table) + QLatin1Char(')'));
         while (info && sqlite3_step(info.s) == SQLITE_ROW)
             columns << quoted(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.s, 1))));
     }
     if (columns.isEmpty())
         return 0;
     const QString list = columns.join(QStringLiteral(", "));
-    Statement read(from, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid").arg(list, quoted(table)));
+    RawStatement read(from, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid").arg(list, quoted(table)));
     QStringList marks;
     for (int i = 0; i <= columns.size(); ++i)
         marks << QStringLiteral("?%1").arg(i + 1);
-    Statement write(to, QStringLiteral("INSERT OR IGNORE INTO %1 (rowid, %2) VALUES (%3)")
+    RawStatement write(to, QStringLiteral("INSERT OR IGNORE INTO %1 (rowid, %2) VALUES (%3)")
                             .arg(quoted(table), list, marks.join(QStringLiteral(", "))));
     if (!read || !write)
         return 0;
@@ -163,7 +166,7 @@ Recovery recoverInto(sqlite3* catalog, const QString& destination)
     };
     QList<Item> items;
     {
-        Statement schema(catalog, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
+        RawStatement schema(catalog, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
                                                  "WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                                                  "ORDER BY rowid"));
         if (!schema) {
@@ -258,8 +261,52 @@ CatalogReorganisation::CatalogReorganisation(const QString& directory, ProgressM
 {
 }
 
+int CatalogReorganisation::rebuildScanFile(const QString& catalogFile)
+{
+    std::unique_ptr<Database> fresh = Database::open(catalogFile);
+    std::unique_ptr<Recordset> products =
+        fresh ? fresh->openRecordset(QStringLiteral("Products"), Recordset::Table) : nullptr;
+    int scanError = -1;
+    if (products && products->setIndex(QStringLiteral("PrimaryKey"))) {
+        fresh->beginTrans();
+        scanError = BuildScanFile(directory_ + scanFileName, *products, QStringLiteral("ArtikelNr"),
+                                  QStringLiteral("Beschrijving"), &meter_);
+        fresh->commitTrans();
+    }
+    products.reset();
+    fresh.reset();
+    PendingError::clear();
+    return scanError;
+}
+
+// On the office server the server keeps its files whole: the reorganisation is its own
+// maintenance, and then this seat's scan file anew.
+CatalogReorganisation::Result CatalogReorganisation::runOnServer()
+{
+    Result result;
+    const ServerMaintenance::Result maintenance =
+        ServerMaintenance(ServerSettings::fromConnectionInfo(serverConnectionInfo()), meter_).run();
+    if (maintenance.outcome != ServerMaintenance::Outcome::Done) {
+        result.outcome = Outcome::Failed;
+        result.message = maintenance.message;
+        return result;
+    }
+    meter_.open(title, QStringLiteral("Opbouwen zoekbestand..."));
+    meter_.refresh();
+    if (const int scanError = rebuildScanFile(quickpak::localPath(directory_ + catalogDatabaseName)); scanError != 0) {
+        result.outcome = Outcome::Failed;
+        result.message = QStringLiteral("De database op de server is onderhouden, maar het zoekbestand kon niet "
+                                        "worden opgebouwd (fout %1).").arg(scanError);
+        return result;
+    }
+    result.outcome = Outcome::Done;
+    return result;
+}
+
 CatalogReorganisation::Result CatalogReorganisation::run()
 {
+    if (serverEngineSelected())
+        return runOnServer();
     const QString catalogFile = quickpak::localPath(directory_ + catalogDatabaseName);
     const QString tempFile = QFileInfo(catalogFile).absolutePath() + QLatin1Char('/') + temporaryName;
     Result result;
@@ -319,7 +366,7 @@ CatalogReorganisation::Result CatalogReorganisation::run()
     // Rollback journal: a WAL file cannot follow the catalog to its new file, and leaving
     // WAL mode fails while another copy has the file open.
     {
-        Statement mode(catalog.db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        RawStatement mode(catalog.db, QStringLiteral("PRAGMA journal_mode=DELETE"));
         rc = mode ? sqlite3_step(mode.s) : SQLITE_ERROR;
         if (rc != SQLITE_ROW)
             return isBusy(sqlite3_extended_errcode(catalog.db)) ? inUse()
@@ -369,7 +416,7 @@ CatalogReorganisation::Result CatalogReorganisation::run()
             return failed(QStringLiteral("De artikeldatabase is beschadigd en kan niet worden hersteld: ") + r.error);
         result.rowsRecovered = r.rows;
     } else {
-        Statement vacuum(catalog.db, QStringLiteral("VACUUM INTO ?1"));
+        RawStatement vacuum(catalog.db, QStringLiteral("VACUUM INTO ?1"));
         const QByteArray target = QDir::toNativeSeparators(tempFile).toUtf8();
         if (vacuum)
             sqlite3_bind_text(vacuum.s, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);
@@ -401,20 +448,7 @@ CatalogReorganisation::Result CatalogReorganisation::run()
     meter_.refresh();
 
     // 5. A fresh scan file from the new catalog.
-    std::unique_ptr<Database> fresh = Database::open(catalogFile);
-    std::unique_ptr<Recordset> products =
-        fresh ? fresh->openRecordset(QStringLiteral("Products"), Recordset::Table) : nullptr;
-    int scanError = -1;
-    if (products && products->setIndex(QStringLiteral("PrimaryKey"))) {
-        fresh->beginTrans();
-        scanError = BuildScanFile(directory_ + scanFileName, *products, QStringLiteral("ArtikelNr"),
-                                  QStringLiteral("Beschrijving"), &meter_);
-        fresh->commitTrans();
-    }
-    products.reset();
-    fresh.reset();
-    PendingError::clear();
-    if (scanError != 0) {
+    if (const int scanError = rebuildScanFile(catalogFile); scanError != 0) {
         result.outcome = Outcome::Failed;
         result.message = QStringLiteral("De artikeldatabase is gereorganiseerd, maar het zoekbestand kon niet worden "
                                         "opgebouwd (fout %1).").arg(scanError);

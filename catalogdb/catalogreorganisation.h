@@ -31,6 +31,8 @@ class ProgressMeter;
 //   kill before the rename leaves the old catalog as it was; after it, the new one.
 // - The scan file is rebuilt from the new catalog (it replaces the old scan file in one
 //   step too).
+// - On the office server (engineselection.h) none of the above: the server's own
+//   maintenance (ServerMaintenance), then the scan file.
 class CatalogReorganisation {
 public:
     enum class Outcome { Done, Recovered, InUse, Failed };
@@ -53,6 +55,10 @@ public:
     void setBeforeReplace(std::function<void()> hook) { beforeReplace_ = std::move(hook); }
 
 private:
+    Result runOnServer();
+    // 0, or the scan file's error (-1: the catalog could not be read).
+    int rebuildScanFile(const QString& catalogFile);
+
     QString directory_;
     ProgressMeter& meter_;
     int busyTimeoutMs_ = 3000;

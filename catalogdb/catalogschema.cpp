@@ -146,7 +146,7 @@ void buildTables(Database& db, const QList<TableDefinition>& tables)
 // Steps 1 to 3 of a build; the new database, or null after the message.
 std::unique_ptr<Database> createFile(const QString& file, const QString& title)
 {
-    if (quickpak::Exist(file) == -1) {
+    if (Database::exists(file)) {
         msgBox(QStringLiteral("ERROR: Database Already Exists, Creation Aborted"), MsgIcon::Warning, MsgButtons::Ok, title);
         return nullptr;
     }

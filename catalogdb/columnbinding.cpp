@@ -5,7 +5,7 @@
 
 #include "app/core/currency.h"
 
-#include <sqlite3.h>
+#include "catalogdb/connection.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -49,11 +49,11 @@ EngineError mismatch(const QString& field)
             QStringLiteral("De waarde past niet bij het gegevenstype van veld '%1'.").arg(field)};
 }
 
-std::optional<EngineError> bindNumber(sqlite3_stmt* s, int idx, double d, const BoundColumn& c)
+std::optional<EngineError> bindNumber(Statement* s, int idx, double d, const BoundColumn& c)
 {
     switch (c.type) {
     case Field::YesNo:
-        sqlite3_bind_int(s, idx, d != 0 ? -1 : 0);
+        s->bindInt64(idx, d != 0 ? -1 : 0);
         return std::nullopt;
     case Field::Byte:
     case Field::Integer:
@@ -64,27 +64,27 @@ std::optional<EngineError> bindNumber(sqlite3_stmt* s, int idx, double d, const 
         if (!(r >= lo && r <= hi))
             return EngineError{EngineError::NumericOverflow,
                                QStringLiteral("De waarde is te groot voor veld '%1'.").arg(c.name)};
-        sqlite3_bind_int64(s, idx, qint64(r));
+        s->bindInt64(idx, qint64(r));
         return std::nullopt;
     }
     case Field::Currency:
         if (!std::isfinite(d) || std::fabs(d) > 922337203685477.0)
             return mismatch(c.name);
-        sqlite3_bind_double(s, idx, roundCurrency(d));
+        s->bindDouble(idx, roundCurrency(d));
         return std::nullopt;
     case Field::Single:
     case Field::Double:
-        sqlite3_bind_double(s, idx, d);
+        s->bindDouble(idx, d);
         return std::nullopt;
     default:
         return bindValue(s, idx, QVariant(d), c);
     }
 }
 
-std::optional<EngineError> bindValue(sqlite3_stmt* s, int idx, const QVariant& v, const BoundColumn& c)
+std::optional<EngineError> bindValue(Statement* s, int idx, const QVariant& v, const BoundColumn& c)
 {
     if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(s, idx);
+        s->bindNull(idx);
         return std::nullopt;
     }
     switch (c.type) {
@@ -100,7 +100,7 @@ std::optional<EngineError> bindValue(sqlite3_stmt* s, int idx, const QVariant& v
                 truth = *d != 0;
             else
                 return mismatch(c.name);
-            sqlite3_bind_int(s, idx, truth ? -1 : 0);
+            s->bindInt64(idx, truth ? -1 : 0);
             return std::nullopt;
         }
         [[fallthrough]];
@@ -132,12 +132,12 @@ std::optional<EngineError> bindValue(sqlite3_stmt* s, int idx, const QVariant& v
         if (!dt.isValid())
             return mismatch(c.name);
         const QByteArray u = JetSql::dateText(dt).toUtf8();
-        sqlite3_bind_text(s, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        s->bindText(idx, u.constData(), u.size());
         return std::nullopt;
     }
     case Field::LongBinary: {
         const QByteArray b = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-        sqlite3_bind_blob64(s, idx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        s->bindBlob(idx, b.constData(), b.size());
         return std::nullopt;
     }
     case Field::Text: {
@@ -145,7 +145,7 @@ std::optional<EngineError> bindValue(sqlite3_stmt* s, int idx, const QVariant& v
         if (tooLong(c, t.size()))
             return fieldTooSmall(c);
         const QByteArray u = t.toUtf8();
-        sqlite3_bind_text(s, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        s->bindText(idx, u.constData(), u.size());
         return std::nullopt;
     }
     default: {
@@ -154,23 +154,23 @@ std::optional<EngineError> bindValue(sqlite3_stmt* s, int idx, const QVariant& v
         case QMetaType::LongLong:
         case QMetaType::UInt:
         case QMetaType::Short:
-            sqlite3_bind_int64(s, idx, v.toLongLong());
+            s->bindInt64(idx, v.toLongLong());
             break;
         case QMetaType::Bool:
-            sqlite3_bind_int(s, idx, v.toBool() ? -1 : 0);
+            s->bindInt64(idx, v.toBool() ? -1 : 0);
             break;
         case QMetaType::Double:
         case QMetaType::Float:
-            sqlite3_bind_double(s, idx, v.toDouble());
+            s->bindDouble(idx, v.toDouble());
             break;
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
-            sqlite3_bind_blob64(s, idx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            s->bindBlob(idx, b.constData(), b.size());
             break;
         }
         default: {
             const QByteArray u = v.toString().toUtf8();
-            sqlite3_bind_text(s, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            s->bindText(idx, u.constData(), u.size());
         }
         }
         return std::nullopt;

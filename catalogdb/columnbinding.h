@@ -13,9 +13,9 @@
 #include <cmath>
 #include <optional>
 
-struct sqlite3_stmt;
-
 namespace vandrel {
+
+class Statement;
 
 // An amount is stored and read rounded to four decimals by the one rule of
 // Currency::fromDouble (its decimal text decides, halves to even); a value beyond the
@@ -44,8 +44,8 @@ inline bool tooLong(const BoundColumn& c, qsizetype characters)
 }
 EngineError fieldTooSmall(const BoundColumn& c);
 // Binds a value the way the column stores it; an error when it does not fit.
-std::optional<EngineError> bindValue(sqlite3_stmt* s, int idx, const QVariant& v, const BoundColumn& c);
+std::optional<EngineError> bindValue(Statement* s, int idx, const QVariant& v, const BoundColumn& c);
 // The same for a number (what bindValue binds for a value that reads as that number).
-std::optional<EngineError> bindNumber(sqlite3_stmt* s, int idx, double d, const BoundColumn& c);
+std::optional<EngineError> bindNumber(Statement* s, int idx, double d, const BoundColumn& c);
 
 } // namespace vandrel

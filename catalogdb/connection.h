@@ -1,8 +1,13 @@
 #pragma once
 
+// The engine port: what the engine layer (databases, recordsets, the keyed writer, the
+// scan file build) needs of a database engine. An adapter per engine implements it
+// (catalogdb/sqlite/, catalogdb/postgres/); nothing outside catalogdb sees it.
+
 #include "catalogdb/engineerror.h"
 #include "catalogdb/field.h"
 #include "catalogdb/index.h"
+#include "catalogdb/jetsql.h"
 
 #include <QHash>
 #include <QList>
@@ -13,12 +18,7 @@
 #include <memory>
 #include <optional>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace vandrel {
-
-class LogCheckpointer;
 
 // What the engine layer knows of a stored table.
 struct TableInfo {
@@ -28,73 +28,133 @@ struct TableInfo {
     int fieldIndex(const QString& name) const; // letter case ignored; -1 when absent
 };
 
-// One SQLite connection, shared by a Database and the recordsets opened on it, so a
+// One prepared statement of an adapter. Parameters are numbered from 1, columns from 0.
+// The step results and column types keep one numbering for every engine.
+class Statement {
+public:
+    enum : int { RowReady = 100, Done = 101 }; // step(); any other value is a failure code
+    enum ColumnType : int { Integer = 1, Float = 2, Text = 3, Blob = 4, Null = 5 };
+
+    virtual ~Statement() = default;
+    // Ready to run again from the start; bindings are kept.
+    virtual void reset() = 0;
+    virtual void clearBindings() = 0;
+    // RowReady, Done or a failure code for Connection::errorFor.
+    virtual int step() = 0;
+    // Stepped and not yet at its end or reset.
+    virtual bool busy() const = 0;
+
+    virtual void bindNull(int idx) = 0;
+    virtual void bindInt64(int idx, qint64 value) = 0;
+    virtual void bindDouble(int idx, double value) = 0;
+    // UTF-8 text; stable: the bytes stay valid until the next step or reset (no copy).
+    virtual void bindText(int idx, const char* utf8, qsizetype size, bool stable = false) = 0;
+    virtual void bindBlob(int idx, const void* data, qsizetype size, bool stable = false) = 0;
+
+    virtual int columnCount() const = 0;
+    virtual int columnType(int i) const = 0;
+    virtual qint64 columnInt64(int i) const = 0;
+    virtual double columnDouble(int i) const = 0;
+    // UTF-8, zero-terminated; valid until the statement moves. Asked before columnBytes.
+    virtual const char* columnText(int i) const = 0;
+    virtual const void* columnBlob(int i) const = 0;
+    virtual int columnBytes(int i) const = 0;
+    virtual QString columnName(int i) const = 0;
+    // The declared type of a column of a table (empty for an expression).
+    virtual QString columnDeclType(int i) const = 0;
+    // The table and column a result column comes from; empty for an expression.
+    virtual QString columnTable(int i) const = 0;
+    virtual QString columnOrigin(int i) const = 0;
+};
+
+// One connection of an adapter, shared by a Database and the recordsets opened on it, so a
 // recordset that outlives its database fails cleanly instead of crashing.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    ~Connection();
-    // busyTimeoutMs: how long a lock held by another connection is waited for (-1: the
-    // program's usual wait).
-    static std::shared_ptr<Connection> open(const QString& path, bool create, bool exclusive,
-                                            bool readOnly, EngineError& error, int busyTimeoutMs = -1);
+    enum class Engine { Sqlite, Postgres };
 
-    sqlite3* handle() const { return db_; }
-    // How long a lock held by another connection is waited for from now on (-1: the
-    // program's usual wait).
-    void setBusyTimeout(int milliseconds);
+    virtual ~Connection() = default;
+    // A database of the engine chosen for the process (selectEngine): a file for SQLite,
+    // the file's place on the server for PostgreSQL. busyTimeoutMs: how long a lock held by
+    // another connection is waited for (-1: the program's usual wait).
+    static std::shared_ptr<Connection> open(const QString& path, bool create, bool exclusive, bool readOnly,
+                                            EngineError& error, int busyTimeoutMs = -1);
+
+    virtual Engine engine() const = 0;
+    SqlDialect dialect() const { return engine() == Engine::Sqlite ? SqlDialect::Sqlite : SqlDialect::Postgres; }
+    // The statement that starts a transaction (readOnly: one that only reads).
+    virtual QString beginSql(bool readOnly) const = 0;
+    // CREATE TABLE with these column definitions (and whatever the engine adds to a table).
+    virtual QString createTableSql(const QString& table, const QStringList& columnDefinitions) const;
+    virtual void setBusyTimeout(int milliseconds) = 0;
     int busyTimeout() const { return busyTimeoutMs_; }
-    bool isOpen() const { return db_ != nullptr; }
+    virtual bool isOpen() const = 0;
     const QString& path() const { return path_; }
     bool readOnly() const { return readOnly_; }
     bool exclusive() const { return exclusive_; }
-    void close();
+    virtual void close() = 0;
 
-    // Write-ahead log checkpoints each time a commit leaves the log that many pages long;
-    // inWorker: made on a connection and thread of their own (LogCheckpointer, for bulk
-    // writing), so no commit waits for one, with the log kept below about limitPages
-    // (0: twice pages); otherwise by the commit itself.
-    void setLogCheckpoints(int pages, bool inWorker, int limitPages = 0);
-    int logCheckpointPages() const { return logCheckpointPages_; }
-    bool logCheckpointsInWorker() const { return checkpointer_ != nullptr; }
+    // Write-ahead log checkpoints (engines with such a log; a no-op elsewhere).
+    // limitPages: the log kept below about that many pages while checkpoints run in the
+    // worker (0: twice pages).
+    virtual void setLogCheckpoints(int pages, bool inWorker, int limitPages = 0);
+    virtual int logCheckpointPages() const { return 0; }
+    virtual bool logCheckpointsInWorker() const { return false; }
+    // For long bulk writes (the import): larger caches, fewer waits for the disk.
+    // logPages: the log checkpoint interval while on; off folds the log back and truncates it.
+    virtual void setBulkWriting(bool on, int logPages);
 
     // A prepared statement from the cache, reset and unbound. Null on error (error set).
-    sqlite3_stmt* prepare(const QString& sql, EngineError& error);
+    virtual Statement* prepare(const QString& sql, EngineError& error) = 0;
     // Prepares sql that must hold exactly one statement (not cached).
-    sqlite3_stmt* prepareSingle(const QString& sql, EngineError& error);
+    virtual std::unique_ptr<Statement> prepareSingle(const QString& sql, EngineError& error) = 0;
 
-    // The error for the connection's last SQLite failure.
-    EngineError errorFor(int rc, const QString& context = QString()) const;
+    // The error for a failure code of step() (or of the connection's last failure).
+    virtual EngineError errorFor(int code, const QString& context = QString()) const = 0;
     EngineError closedError() const;
 
-    // Schema under which a file of "IN '<file>'" is attached; empty on failure.
-    QString schemaFor(const QString& file);
+    // Schema of "IN '<file>'" (attached or on the server); empty on failure.
+    virtual QString schemaFor(const QString& file) = 0;
 
-    std::optional<TableInfo> tableInfo(const QString& table, EngineError& error);
-    QStringList tableNames(); // in creation order, internal tables left out
+    virtual std::optional<TableInfo> tableInfo(const QString& table, EngineError& error) = 0;
+    virtual QStringList tableNames() = 0; // in creation order, internal tables left out
+
+    // Rows changed by the last statement; row id of the last insert.
+    virtual qint64 changes() const = 0;
+    virtual qint64 lastInsertRowid() const = 0;
+    // A number that grows with every change any seat makes to the database's tables, where
+    // the engine keeps one (the server); nullopt elsewhere.
+    virtual std::optional<qint64> changeStamp() { return std::nullopt; }
+    // Ends every statement left stepping, so it holds no lock.
+    virtual void resetActiveStatements() = 0;
+
+    // Runs statements that return no rows on a second connection in a worker thread,
+    // calling whileRunning about every 20 ms (see execSqlAside); the default runs them here.
+    virtual bool execAside(const QStringList& statements, const std::function<void()>& whileRunning,
+                           EngineError& error, int busyTimeoutMs);
 
     int transactionDepth = 0;
     int tempCounter = 0;
 
     static QList<std::weak_ptr<Connection>>& registry();
 
-private:
-    sqlite3* db_ = nullptr;
+protected:
+    // Every adapter's open ends here: the connection joins the process's list.
+    static void enlist(const std::shared_ptr<Connection>& c);
+    bool runHere(const QStringList& statements, EngineError& error, int busyTimeoutMs);
+
     QString path_;
     bool readOnly_ = false;
     bool exclusive_ = false;
     int busyTimeoutMs_ = -1;
-    QHash<QString, sqlite3_stmt*> cache_;
-    QHash<QString, QString> attached_;
-    int logCheckpointPages_ = 1000; // SQLite's own default
-    std::unique_ptr<LogCheckpointer> checkpointer_;
 };
 
 // Runs a statement that returns no rows; false with error set on failure.
 bool execSql(Connection& c, const QString& sql, EngineError& error);
 
 // Runs sql (a statement that returns no rows, such as building an index) on a second
-// connection to c's file in a worker thread, and calls whileRunning on this thread once at
-// the start and then about every 20 ms until it is done, so the window keeps answering
+// connection to c's database in a worker thread, and calls whileRunning on this thread once
+// at the start and then about every 20 ms until it is done, so the window keeps answering
 // during a long statement (and the caller may do other work beside it in the first call).
 // The second connection gets c's page cache size and log checkpoint interval and the given
 // busy timeout (-1: the usual wait). Where a second connection cannot be had (c is

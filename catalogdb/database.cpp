@@ -1,9 +1,11 @@
 #include "catalogdb/database.h"
 
 #include "catalogdb/connection.h"
+#include "catalogdb/engineselection.h"
+#include "app/core/quickpak.h"
+#include "catalogdb/postgres/pgconnection.h"
+#include "catalogdb/sqlite/sqliteconnection.h"
 #include "catalogdb/jetsql.h"
-
-#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +48,16 @@ std::unique_ptr<Database> Database::create(const QString& file, const QString& l
     // The locale fixes the sort order and code page of text; here every text column
     // sorts and compares without regard to case, and text is stored as UTF-8.
     Q_UNUSED(locale);
+    if (serverEngineSelected()) {
+        // On the server the file is a schema; it must not exist yet (checked on creating).
+        EngineError e;
+        auto conn = Connection::open(file, true, false, false, e);
+        if (!conn) {
+            PendingError::set(e);
+            return nullptr;
+        }
+        return std::unique_ptr<Database>(new Database(conn));
+    }
     if (QFileInfo::exists(file)) {
         PendingError::set({EngineError::DatabaseExists, QStringLiteral("De database '%1' bestaat al.").arg(native(file))});
         return nullptr;
@@ -57,7 +69,7 @@ std::unique_ptr<Database> Database::create(const QString& file, const QString& l
         return nullptr;
     }
     // Writes the header, so the file is a database from now on.
-    if (!execSql(*conn, QStringLiteral("PRAGMA application_id = 1447244620"), e)) {
+    if (conn->engine() == Connection::Engine::Sqlite && !execSql(*conn, QStringLiteral("PRAGMA application_id = 1447244620"), e)) {
         PendingError::set(e);
         return nullptr;
     }
@@ -66,7 +78,7 @@ std::unique_ptr<Database> Database::create(const QString& file, const QString& l
 
 std::unique_ptr<Database> Database::open(const QString& file, bool exclusive, bool readOnly)
 {
-    if (!QFileInfo(file).isFile()) {
+    if (!serverEngineSelected() && !QFileInfo(file).isFile()) {
         PendingError::set(notFound(file));
         return nullptr;
     }
@@ -79,8 +91,49 @@ std::unique_ptr<Database> Database::open(const QString& file, bool exclusive, bo
     return std::unique_ptr<Database>(new Database(conn));
 }
 
+std::unique_ptr<Database> Database::openFile(const QString& file, bool readOnly)
+{
+    if (!QFileInfo(file).isFile()) {
+        PendingError::set(notFound(file));
+        return nullptr;
+    }
+    EngineError e;
+    std::shared_ptr<Connection> conn = SqliteConnection::open(file, false, false, readOnly, e);
+    if (!conn) {
+        PendingError::set(e);
+        return nullptr;
+    }
+    return std::unique_ptr<Database>(new Database(conn));
+}
+
+bool Database::remove(const QString& file)
+{
+    if (serverEngineSelected()) {
+        EngineError e;
+        return PgConnection::dropSchema(serverConnectionInfo(), file, e) || fail(e);
+    }
+    return QFile::remove(file);
+}
+
+bool Database::exists(const QString& file)
+{
+    if (serverEngineSelected()) {
+        EngineError e;
+        const auto found = PgConnection::schemaExists(serverConnectionInfo(), file, e);
+        return found.value_or(false);
+    }
+    return quickpak::Exist(file) == -1; // as the classic file search finds it (letter case)
+}
+
 Database::FileState Database::checkFile(const QString& file)
 {
+    if (serverEngineSelected()) {
+        // A server that cannot be reached is not a damaged database: the open that follows
+        // reports it (and a missing schema is made anew by the caller).
+        EngineError e;
+        const auto exists = PgConnection::schemaExists(serverConnectionInfo(), file, e);
+        return exists && !*exists ? FileState::Missing : FileState::Usable;
+    }
     const QFileInfo info(file);
     if (!info.exists())
         return FileState::Missing;
@@ -123,20 +176,23 @@ Database::FileState Database::checkFile(const QString& file)
 
 bool Database::compact(const QString& source, const QString& destination)
 {
+    if (serverEngineSelected())
+        return fail({EngineError::NotSupported,
+                     QStringLiteral("Op de databaseserver wordt niet gecomprimeerd: de server ruimt zelf op (VACUUM).")});
     if (QFileInfo::exists(destination))
         return fail({EngineError::DatabaseExists, QStringLiteral("De database '%1' bestaat al.").arg(native(destination))});
     auto db = open(source, false, true);
     if (!db)
         return false;
     EngineError e;
-    sqlite3_stmt* s = db->conn_->prepareSingle(QStringLiteral("VACUUM INTO ?1"), e);
+    auto s = db->conn_->prepareSingle(QStringLiteral("VACUUM INTO ?1"), e);
     if (!s)
         return fail(e);
     const QByteArray dst = native(destination).toUtf8();
-    sqlite3_bind_text(s, 1, dst.constData(), int(dst.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(s);
-    sqlite3_finalize(s);
-    if (rc != SQLITE_DONE)
+    s->bindText(1, dst.constData(), dst.size());
+    const int rc = s->step();
+    s.reset();
+    if (rc != Statement::Done)
         return fail(db->conn_->errorFor(rc, destination));
     return true;
 }
@@ -147,6 +203,13 @@ bool Database::repair(const QString& file)
     if (!db)
         return false;
     EngineError e;
+    if (db->conn_->engine() == Connection::Engine::Postgres) {
+        // The server's own maintenance: indexes rebuilt, free space marked, statistics anew.
+        auto& pg = static_cast<PgConnection&>(*db->conn_);
+        if (!pg.run("REINDEX SCHEMA " + JetSql::quoteName(pg.schema()).toUtf8()) || !pg.run("VACUUM (ANALYZE)"))
+            return fail(pg.errorFor(1));
+        return true;
+    }
     if (!execSql(*db->conn_, QStringLiteral("REINDEX"), e) || !execSql(*db->conn_, QStringLiteral("VACUUM"), e))
         return fail(e);
     return true;
@@ -240,7 +303,8 @@ bool Database::appendTableDef(TableDef& td)
     for (const Field& f : td.fields_) {
         if (!validObjectName(f.name()))
             return fail({EngineError::InvalidName, QStringLiteral("'%1' is geen geldige veldnaam.").arg(f.name())});
-        QString def = JetSql::quoteName(f.name()) + u' ' + f.declaration();
+        QString def = JetSql::quoteName(f.name()) + u' '
+                      + JetSql::columnType(conn_->dialect(), f.type(), f.size(), f.isAutoIncrement());
         if (!f.isAutoIncrement() && primaryCols.contains(f.name(), Qt::CaseInsensitive))
             def += QStringLiteral(" NOT NULL");
         defs << def;
@@ -248,8 +312,7 @@ bool Database::appendTableDef(TableDef& td)
     EngineError e;
     if (!execSql(*conn_, QStringLiteral("SAVEPOINT jet_append"), e))
         return fail(e);
-    bool ok = execSql(*conn_,
-                      QStringLiteral("CREATE TABLE %1 (%2)").arg(JetSql::quoteName(td.name()), defs.join(QStringLiteral(", "))), e);
+    bool ok = execSql(*conn_, conn_->createTableSql(td.name(), defs), e);
     for (qsizetype i = 0; ok && i < td.indexes_.size(); ++i)
         ok = execSql(*conn_, createIndexSql(td.name(), td.indexes_[i]), e);
     EngineError ignored;
@@ -280,7 +343,7 @@ bool Database::execute(const QString& statement)
     recordsAffected_ = 0;
     if (!isOpen())
         return fail(conn_->closedError());
-    const auto tr = JetSql::translate(statement, [this](const QString& f) { return conn_->schemaFor(f); });
+    const auto tr = JetSql::translate(statement, [this](const QString& f) { return conn_->schemaFor(f); }, conn_->dialect());
     if (!tr.ok)
         return fail(tr.error);
     if (tr.kind == JetSql::Kind::Select)
@@ -288,7 +351,12 @@ bool Database::execute(const QString& statement)
     // Without the fail-on-error option the classic engine skips the rows that would
     // break a key or a required column and carries out the rest.
     QString sql = tr.sql;
-    if (tr.kind == JetSql::Kind::Insert || tr.kind == JetSql::Kind::Update) {
+    if (conn_->dialect() == SqlDialect::Postgres) {
+        // Rows that would break a unique key are skipped; a required column left empty
+        // still fails the statement (the server has no per-row skip for it).
+        if (tr.kind == JetSql::Kind::Insert)
+            sql += QStringLiteral(" ON CONFLICT DO NOTHING");
+    } else if (tr.kind == JetSql::Kind::Insert || tr.kind == JetSql::Kind::Update) {
         static const QRegularExpression head(QStringLiteral(R"(^(INSERT|UPDATE)\b(?!\s+OR\b))"),
                                              QRegularExpression::CaseInsensitiveOption);
         sql.replace(head, QStringLiteral("\\1 OR IGNORE"));
@@ -296,7 +364,7 @@ bool Database::execute(const QString& statement)
     EngineError e;
     if (!execSql(*conn_, sql, e))
         return fail(e);
-    recordsAffected_ = sqlite3_changes64(conn_->handle());
+    recordsAffected_ = conn_->changes();
     return true;
 }
 
@@ -317,15 +385,15 @@ bool Database::begin(bool readOnly)
     const int depth = conn_->transactionDepth;
     QString sql;
     if (depth == 0)
-        sql = readOnly || conn_->readOnly() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+        sql = conn_->beginSql(readOnly);
     else
         sql = QStringLiteral("SAVEPOINT jet_trans_%1").arg(depth);
-    sqlite3_stmt* s = conn_->prepare(sql, e);
+    Statement* s = conn_->prepare(sql, e);
     if (!s)
         return fail(e);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE)
+    const int rc = s->step();
+    s->reset();
+    if (rc != Statement::Done)
         return fail(conn_->errorFor(rc));
     ++conn_->transactionDepth;
     return true;
@@ -339,12 +407,12 @@ bool Database::commitTrans()
     if (depth == 0)
         return fail({EngineError::TransactionError, QStringLiteral("Vastleggen zonder begonnen transactie.")});
     EngineError e;
-    sqlite3_stmt* s = conn_->prepare(depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE jet_trans_%1").arg(depth - 1), e);
+    Statement* s = conn_->prepare(depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE jet_trans_%1").arg(depth - 1), e);
     if (!s)
         return fail(e);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE)
+    const int rc = s->step();
+    s->reset();
+    if (rc != Statement::Done)
         return fail(conn_->errorFor(rc));
     --conn_->transactionDepth;
     return true;
@@ -371,35 +439,21 @@ bool Database::rollback()
 
 bool Database::inTransaction() const { return conn_ && conn_->transactionDepth > 0; }
 
+std::optional<qint64> Database::changeStamp() const
+{
+    return isOpen() ? conn_->changeStamp() : std::nullopt;
+}
+
 void Database::idle()
 {
-    if (!isOpen())
-        return;
-    // A statement left stepping would keep a shared lock on the file.
-    for (sqlite3_stmt* s = sqlite3_next_stmt(conn_->handle(), nullptr); s; s = sqlite3_next_stmt(conn_->handle(), s))
-        if (sqlite3_stmt_busy(s))
-            sqlite3_reset(s);
+    if (isOpen())
+        conn_->resetActiveStatements();
 }
 
 void Database::setBulkWriting(bool on, int logPages)
 {
-    if (!isOpen())
-        return;
-    sqlite3* h = conn_->handle();
-    sqlite3_exec(h, on ? "PRAGMA cache_size=-65536" : "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
-    logPages = std::max(logPages, 1);
-    conn_->setLogCheckpoints(on ? logPages : 1000, on, logPages + logPages / 2);
-    if (on || inTransaction())
-        return;
-    // The log back to nothing. Another copy of the program reading an older state is
-    // waited for only briefly; the log is then folded back as far as it allows, and the
-    // size limit shrinks the file when it is next started over.
-    sqlite3_exec(h, "PRAGMA journal_size_limit=4194304", nullptr, nullptr, nullptr);
-    const int usual = conn_->busyTimeout();
-    conn_->setBusyTimeout(250);
-    if (sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
-        sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    conn_->setBusyTimeout(usual);
+    if (isOpen())
+        conn_->setBulkWriting(on, logPages);
 }
 
 } // namespace vandrel

@@ -27,6 +27,14 @@ public:
     // lifetime of the handle.
     static std::unique_ptr<Database> open(const QString& file, bool exclusive = false, bool readOnly = false);
 
+    // A local database file, whichever engine is chosen (to carry a file to the server).
+    static std::unique_ptr<Database> openFile(const QString& file, bool readOnly = true);
+
+    // Removes the database: the file, or its place on the office server with all in it.
+    static bool remove(const QString& file);
+    // The database is there: the file, or its place on the office server.
+    static bool exists(const QString& file);
+
     enum class FileState { Missing, Damaged, Usable };
     // No file; not a database, truncated or unreadable schema; or usable. Reads the
     // header and the schema, not every page, so it is quick on a large catalog.
@@ -87,6 +95,10 @@ public:
     // the file and truncates it.
     static constexpr int bulkLogPages = 8192;
     void setBulkWriting(bool on, int logPages = bulkLogPages);
+
+    // Grows with every change of any seat to this database, on an engine that keeps such a
+    // count (the office server); nullopt on local files, which only this computer changes.
+    std::optional<qint64> changeStamp() const;
 
     std::shared_ptr<Connection> connection() const { return conn_; }
 

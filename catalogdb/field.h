@@ -47,7 +47,8 @@ public:
     static int typeFromDeclared(const QString& declared, int* size = nullptr);
 
 private:
-    friend class Connection;
+    friend class SqliteConnection;
+    friend class PgConnection;
     friend class TableDef;
     QString name_;
     int type_ = Text;

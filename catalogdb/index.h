@@ -37,7 +37,8 @@ public:
     static std::optional<Parsed> parseSqliteName(const QString& sqliteName);
 
 private:
-    friend class Connection;
+    friend class SqliteConnection;
+    friend class PgConnection;
     QString name_;
     QStringList fields_;
     bool unique_ = false;

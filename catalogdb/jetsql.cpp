@@ -1,5 +1,8 @@
 #include "catalogdb/jetsql.h"
 
+#include "catalogdb/field.h"
+#include "catalogdb/postgres/pgjetschema.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QSet>
@@ -230,7 +233,7 @@ bool isOperandStop(const Token& t)
 }
 
 // Rewrites a & b as jet_cat(a, b), left to right, honouring parentheses.
-std::optional<EngineError> rewriteConcatenation(Tokens& t)
+std::optional<EngineError> rewriteConcatenation(Tokens& t, SqlDialect dialect)
 {
     for (qsizetype amp = 0; amp < t.size(); ++amp) {
         if (!isPunct(t[amp], "&"))
@@ -285,12 +288,22 @@ std::optional<EngineError> rewriteConcatenation(Tokens& t)
         }
         if (left == amp || right == amp)
             return syntaxError(QStringLiteral("& zonder operand"));
+        // (PostgreSQL: each operand as the text the classic engine shows for it.)
+        const bool server = dialect == SqlDialect::Postgres;
         Tokens rebuilt = t.mid(0, left);
         rebuilt.append({Token::Word, QStringLiteral("jet_cat"), {}});
         rebuilt.append({Token::Punct, QStringLiteral("("), {}});
+        if (server)
+            rebuilt.append({Token::Word, QStringLiteral("jet_text("), {}});
         rebuilt.append(t.mid(left, amp - left));
+        if (server)
+            rebuilt.append({Token::Punct, QStringLiteral(")"), {}});
         rebuilt.append({Token::Punct, QStringLiteral(","), {}});
+        if (server)
+            rebuilt.append({Token::Word, QStringLiteral("jet_text("), {}});
         rebuilt.append(t.mid(amp + 1, right - amp));
+        if (server)
+            rebuilt.append({Token::Punct, QStringLiteral(")"), {}});
         rebuilt.append({Token::Punct, QStringLiteral(")"), {}});
         const qsizetype resume = rebuilt.size() - 1;
         rebuilt.append(t.mid(right + 1));
@@ -331,6 +344,105 @@ std::optional<QString> ddlType(const QString& word, bool sized)
     return std::nullopt;
 }
 
+// The Field type of a dialect type name in CREATE/ALTER TABLE; nullopt when it is none.
+struct DdlType {
+    int type;
+    bool autoIncrement = false;
+};
+std::optional<DdlType> ddlFieldType(const QString& word)
+{
+    const QString w = word.toUpper();
+    if (w == u"TEXT" || w == u"CHAR" || w == u"VARCHAR" || w == u"STRING")
+        return DdlType{Field::Text};
+    if (w == u"MEMO" || w == u"LONGTEXT" || w == u"NOTE")
+        return DdlType{Field::Memo};
+    if (w == u"LONG" || w == u"INTEGER" || w == u"INT" || w == u"INTEGER4")
+        return DdlType{Field::Long};
+    if (w == u"SHORT" || w == u"SMALLINT" || w == u"INTEGER2")
+        return DdlType{Field::Integer};
+    if (w == u"BYTE" || w == u"TINYINT" || w == u"INTEGER1")
+        return DdlType{Field::Byte};
+    if (w == u"CURRENCY" || w == u"MONEY")
+        return DdlType{Field::Currency};
+    if (w == u"DATETIME" || w == u"DATE" || w == u"TIME" || w == u"TIMESTAMP")
+        return DdlType{Field::DateTime};
+    if (w == u"YESNO" || w == u"BIT" || w == u"LOGICAL" || w == u"BOOLEAN")
+        return DdlType{Field::YesNo};
+    if (w == u"SINGLE" || w == u"REAL" || w == u"FLOAT4")
+        return DdlType{Field::Single};
+    if (w == u"DOUBLE" || w == u"FLOAT" || w == u"NUMBER" || w == u"FLOAT8")
+        return DdlType{Field::Double};
+    if (w == u"LONGBINARY" || w == u"OLEOBJECT" || w == u"GENERAL" || w == u"IMAGE")
+        return DdlType{Field::LongBinary};
+    if (w == u"COUNTER" || w == u"AUTOINCREMENT")
+        return DdlType{Field::Long, true};
+    return std::nullopt;
+}
+
+// "a LIKE b" for PostgreSQL, at the LIKE token like (NOT before it when negated).
+std::optional<EngineError> rewriteLikeForPostgres(Tokens& t, qsizetype like)
+{
+    const qsizetype before = prevSig(t, like);
+    const bool negated = before >= 0 && isWord(t[before], "NOT");
+    const qsizetype pat = nextSig(t, like);
+    if (pat < 0)
+        return syntaxError(QStringLiteral("LIKE zonder patroon"));
+    if (t[pat].type == Token::Text) {
+        const auto p = JetSql::likePattern(t[pat].value);
+        if (!p)
+            return syntaxError(QStringLiteral("ongeldig LIKE-patroon %1").arg(JetSql::quoteText(t[pat].value)));
+        if (p->ilike) {
+            t[like].text = QStringLiteral("ILIKE");
+            t[pat] = {Token::Word, JetSql::quoteText(*p->ilike), {}};
+            return std::nullopt; // NOT ILIKE is valid as it stands
+        }
+        t[like].text = negated ? QStringLiteral("!~*") : QStringLiteral("~*");
+        t[pat] = {Token::Word, JetSql::quoteText(p->regex), {}};
+    } else {
+        // A pattern known only when the statement runs: converted by the server.
+        qsizetype end = pat;
+        if (isPunct(t[pat], "(")) {
+            int depth = 0;
+            for (; end < t.size(); ++end) {
+                if (isPunct(t[end], "("))
+                    ++depth;
+                else if (isPunct(t[end], ")") && --depth == 0)
+                    break;
+            }
+            if (end >= t.size())
+                return syntaxError(QStringLiteral("haakjes kloppen niet"));
+        } else {
+            // A name, possibly qualified, or a function call.
+            for (qsizetype n = nextSig(t, end); n >= 0 && (isPunct(t[n], ".") || isPunct(t[n], "("));
+                 n = nextSig(t, end)) {
+                if (isPunct(t[n], ".")) {
+                    end = nextSig(t, n);
+                    if (end < 0)
+                        return syntaxError(QStringLiteral("naam ontbreekt na ."));
+                    continue;
+                }
+                int depth = 0;
+                for (end = n; end < t.size(); ++end) {
+                    if (isPunct(t[end], "("))
+                        ++depth;
+                    else if (isPunct(t[end], ")") && --depth == 0)
+                        break;
+                }
+                if (end >= t.size())
+                    return syntaxError(QStringLiteral("haakjes kloppen niet"));
+                break;
+            }
+        }
+        t[like].text = negated ? QStringLiteral("!~*") : QStringLiteral("~*");
+        t.insert(end + 1, {Token::Punct, QStringLiteral(")"), {}});
+        t.insert(pat, {Token::Word, QStringLiteral("jet_like_regex("), {}});
+    }
+    if (negated) {
+        t.remove(before);
+    }
+    return std::nullopt;
+}
+
 JetSql::Kind kindOf(const Tokens& t)
 {
     const qsizetype first = t.isEmpty() ? -1 : (t[0].type == Token::Space ? nextSig(t, 0) : 0);
@@ -354,7 +466,8 @@ JetSql::Kind kindOf(const Tokens& t)
     return JetSql::Kind::Other;
 }
 
-JetSql::Result run(const QString& input, bool statement, const JetSql::SchemaForFile& schemaFor)
+JetSql::Result run(const QString& input, bool statement, const JetSql::SchemaForFile& schemaFor,
+                   SqlDialect dialect)
 {
     JetSql::Result r;
     Tokens t;
@@ -460,7 +573,23 @@ JetSql::Result run(const QString& input, bool statement, const JetSql::SchemaFor
                     QStringLiteral("EXISTS"), QStringLiteral("TO"), QStringLiteral("RENAME")};
                 if (t[prev].type == Token::Name || !keywords.contains(t[prev].text.toUpper())) {
                     const bool sized = call && next + 3 < t.size();
-                    if (auto type = ddlType(tok.text, call)) {
+                    if (dialect == SqlDialect::Postgres) {
+                        if (auto type = ddlFieldType(tok.text)) {
+                            int size = 0;
+                            if (sized && type->type == Field::Text) {
+                                // TEXT(n): the size goes into the domain's name.
+                                const qsizetype num = nextSig(t, next);
+                                const qsizetype close = num >= 0 ? nextSig(t, num) : -1;
+                                if (num < 0 || t[num].type != Token::Number || close < 0 || !isPunct(t[close], ")")) {
+                                    r.error = syntaxError(QStringLiteral("ongeldige tekstlengte"));
+                                    return r;
+                                }
+                                size = t[num].text.toInt();
+                                t.remove(i + 1, close - i);
+                            }
+                            tok.text = JetSql::columnType(dialect, type->type, size, type->autoIncrement);
+                        }
+                    } else if (auto type = ddlType(tok.text, call)) {
                         tok.text = *type;
                         if (sized && tok.text == u"VARCHAR") {
                             // Collation after the size: VARCHAR(n) COLLATE NOCASE.
@@ -481,7 +610,9 @@ JetSql::Result run(const QString& input, bool statement, const JetSql::SchemaFor
         case Token::Text:
             // The classic engine compares text without regard to case, also where
             // neither side is a column.
-            tok.text = JetSql::quoteText(tok.value) + (dml ? QStringLiteral(" COLLATE NOCASE") : QString());
+            // (PostgreSQL: text is citext, so a literal compared with it ignores case.)
+            tok.text = JetSql::quoteText(tok.value)
+                       + (dml && dialect == SqlDialect::Sqlite ? QStringLiteral(" COLLATE NOCASE") : QString());
             break;
         case Token::Date:
             tok.text = JetSql::quoteText(tok.value);
@@ -491,7 +622,28 @@ JetSql::Result run(const QString& input, bool statement, const JetSql::SchemaFor
         }
     }
 
-    if (auto e = rewriteConcatenation(t)) {
+    if (dialect == SqlDialect::Postgres && r.kind == JetSql::Kind::Create) {
+        // Every table gets the hidden row id the engine layer addresses rows by.
+        const qsizetype create = nextSig(t, -1);
+        const qsizetype table = nextSig(t, create);
+        if (table >= 0 && isWord(t[table], "TABLE"))
+            for (qsizetype i = table; i < t.size(); ++i)
+                if (isPunct(t[i], "(")) {
+                    t.insert(i + 1, {Token::Word, PgJetSchema::rowidColumn() + QStringLiteral(", "), {}});
+                    break;
+                }
+    }
+
+    if (dialect == SqlDialect::Postgres) {
+        for (qsizetype i = 0; i < t.size(); ++i)
+            if (isWord(t[i], "LIKE"))
+                if (auto e = rewriteLikeForPostgres(t, i)) {
+                    r.error = *e;
+                    return r;
+                }
+    }
+
+    if (auto e = rewriteConcatenation(t, dialect)) {
         r.error = *e;
         return r;
     }
@@ -517,19 +669,21 @@ JetSql::Result run(const QString& input, bool statement, const JetSql::SchemaFor
 
 } // namespace
 
-JetSql::Result JetSql::translate(const QString& statement, const SchemaForFile& schemaFor)
+JetSql::Result JetSql::translate(const QString& statement, const SchemaForFile& schemaFor, SqlDialect dialect)
 {
-    return run(statement, true, schemaFor);
+    return run(statement, true, schemaFor, dialect);
 }
 
-JetSql::Result JetSql::translateExpression(const QString& expression, const SchemaForFile& schemaFor)
+JetSql::Result JetSql::translateExpression(const QString& expression, const SchemaForFile& schemaFor,
+                                           SqlDialect dialect)
 {
-    return run(expression, false, schemaFor);
+    return run(expression, false, schemaFor, dialect);
 }
 
-std::optional<JetSql::SimpleSelect> JetSql::simpleSelect(const QString& statement, const SchemaForFile& schemaFor)
+std::optional<JetSql::SimpleSelect> JetSql::simpleSelect(const QString& statement, const SchemaForFile& schemaFor,
+                                                         SqlDialect dialect)
 {
-    if (!translate(statement, schemaFor).ok)
+    if (!translate(statement, schemaFor, dialect).ok)
         return std::nullopt;
     Tokens t;
     if (tokenize(statement, t))
@@ -602,18 +756,113 @@ std::optional<JetSql::SimpleSelect> JetSql::simpleSelect(const QString& statemen
             return std::nullopt;
     }
     const QString list = statement.mid(t[listStart].pos, t[from].pos - t[listStart].pos);
-    auto lr = translateExpression(list, schemaFor);
+    auto lr = translateExpression(list, schemaFor, dialect);
     if (!lr.ok)
         return std::nullopt;
     r.list = lr.sql;
     if (i >= 0) {
         const QString tail = statement.mid(t[i].pos, t.last().end - t[i].pos);
-        auto tr = translateExpression(tail, schemaFor);
+        auto tr = translateExpression(tail, schemaFor, dialect);
         if (!tr.ok)
             return std::nullopt;
         r.tail = tr.sql;
     }
     return r;
+}
+
+QString JetSql::columnType(SqlDialect dialect, int type, int size, bool autoIncrement)
+{
+    if (dialect == SqlDialect::Sqlite) {
+        Field f(QString(), type, size);
+        if (autoIncrement)
+            f.setAttributes(Field::AutoIncrement);
+        return f.declaration();
+    }
+    // The jet schema's domains carry the classic type in their name, so the stored table
+    // tells its types back (and text compares without regard to case: citext).
+    switch (type) {
+    case Field::YesNo:
+        return QStringLiteral("jet.yesno");
+    case Field::Byte:
+        return QStringLiteral("jet.tinyint");
+    case Field::Integer:
+        return QStringLiteral("smallint");
+    case Field::Long:
+        // (The table's own primary index is made apart, as on SQLite where the counter is
+        // the row id and needs no index of its own.)
+        return autoIncrement ? QStringLiteral("integer GENERATED BY DEFAULT AS IDENTITY") : QStringLiteral("integer");
+    case Field::Currency:
+        return QStringLiteral("jet.currency");
+    case Field::Single:
+        return QStringLiteral("jet.float");
+    case Field::Double:
+        return QStringLiteral("jet.double");
+    case Field::DateTime:
+        return QStringLiteral("jet.datetime");
+    case Field::LongBinary:
+        return QStringLiteral("jet.longblob");
+    case Field::Memo:
+        return QStringLiteral("jet.longtext");
+    default:
+        return QStringLiteral("jet.\"VARCHAR(%1)\"").arg(size > 0 && size <= 255 ? size : 255);
+    }
+}
+
+std::optional<JetSql::LikePattern> JetSql::likePattern(const QString& pattern)
+{
+    LikePattern p;
+    QString ilike;
+    bool plain = true;
+    p.regex = QStringLiteral("^");
+    static const QString regexSpecial = QStringLiteral(".^$|()+{}\\*?[]");
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'*') {
+            p.regex += QStringLiteral(".*");
+            ilike += u'%';
+        } else if (c == u'?') {
+            p.regex += u'.';
+            ilike += u'_';
+        } else if (c == u'#') {
+            p.regex += QStringLiteral("[0-9]");
+            plain = false;
+        } else if (c == u'[') {
+            const qsizetype close = pattern.indexOf(u']', i + 1);
+            if (close < 0)
+                return std::nullopt;
+            QString body = pattern.mid(i + 1, close - i - 1);
+            plain = false;
+            if (body.isEmpty()) {
+                i = close;
+                continue; // "[]" matches nothing in the classic engine: an empty string
+            }
+            QString cls = QStringLiteral("[");
+            qsizetype k = 0;
+            if (body.startsWith(u'!')) {
+                cls += u'^';
+                k = 1;
+            }
+            for (; k < body.size(); ++k) {
+                const QChar b = body[k];
+                if (b == u'\\' || b == u']' || b == u'[' || b == u'^')
+                    cls += u'\\';
+                cls += b;
+            }
+            p.regex += cls + u']';
+            i = close;
+        } else {
+            if (regexSpecial.contains(c))
+                p.regex += u'\\';
+            p.regex += c;
+            if (c == u'%' || c == u'_' || c == u'\\')
+                ilike += u'\\';
+            ilike += c;
+        }
+    }
+    p.regex += u'$';
+    if (plain)
+        p.ilike = ilike;
+    return p;
 }
 
 QString JetSql::quoteText(const QString& text)

@@ -7,8 +7,6 @@
 #include "catalogdb/field.h"
 #include "catalogdb/jetsql.h"
 
-#include <sqlite3.h>
-
 #include <cstring>
 
 namespace vandrel {
@@ -41,13 +39,13 @@ std::optional<qint64> plainWholeNumber(QByteArrayView t)
 }
 
 // Text given as UTF-8, bound as bindValue binds the same text as a QString.
-std::optional<EngineError> bindText(sqlite3_stmt* s, int idx, QByteArrayView utf8, const BoundColumn& c)
+std::optional<EngineError> bindText(Statement* s, int idx, QByteArrayView utf8, const BoundColumn& c)
 {
     switch (c.type) {
     case Field::Text:
     case Field::Memo:
         // The size was checked when the text was set.
-        sqlite3_bind_text(s, idx, utf8.data(), int(utf8.size()), SQLITE_STATIC);
+        s->bindText(idx, utf8.data(), utf8.size(), true);
         return std::nullopt;
     case Field::Byte:
     case Field::Integer:
@@ -63,26 +61,26 @@ std::optional<EngineError> bindText(sqlite3_stmt* s, int idx, QByteArrayView utf
 }
 
 // The same storage class and the same value, byte for byte.
-bool sameValue(sqlite3_stmt* a, int ca, sqlite3_stmt* b, int cb)
+bool sameValue(Statement* a, int ca, Statement* b, int cb)
 {
-    const int type = sqlite3_column_type(a, ca);
-    if (type != sqlite3_column_type(b, cb))
+    const int type = a->columnType(ca);
+    if (type != b->columnType(cb))
         return false;
     switch (type) {
-    case SQLITE_NULL:
+    case Statement::Null:
         return true;
-    case SQLITE_INTEGER:
-        return sqlite3_column_int64(a, ca) == sqlite3_column_int64(b, cb);
-    case SQLITE_FLOAT: {
-        const double x = sqlite3_column_double(a, ca);
-        const double y = sqlite3_column_double(b, cb);
+    case Statement::Integer:
+        return a->columnInt64(ca) == b->columnInt64(cb);
+    case Statement::Float: {
+        const double x = a->columnDouble(ca);
+        const double y = b->columnDouble(cb);
         return std::memcmp(&x, &y, sizeof x) == 0;
     }
     default: {
-        const void* x = sqlite3_column_blob(a, ca);
-        const int nx = sqlite3_column_bytes(a, ca);
-        const void* y = sqlite3_column_blob(b, cb);
-        const int ny = sqlite3_column_bytes(b, cb);
+        const void* x = a->columnBlob(ca);
+        const int nx = a->columnBytes(ca);
+        const void* y = b->columnBlob(cb);
+        const int ny = b->columnBytes(cb);
         return nx == ny && (nx == 0 || std::memcmp(x, y, size_t(nx)) == 0);
     }
     }
@@ -137,15 +135,15 @@ std::unique_ptr<KeyedWriter> KeyedWriter::open(Database& db, const QString& tabl
     w->keyCount_ = int(conditions.size());
     w->find_ = conn->prepareSingle(QStringLiteral("SELECT rowid FROM %1 WHERE %2 LIMIT 1")
                                        .arg(w->table_, conditions.join(QStringLiteral(" AND "))),
-                                   e);
+                                   e).release();
     if (w->find_)
-        w->remove_ = conn->prepareSingle(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(w->table_), e);
+        w->remove_ = conn->prepareSingle(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(w->table_), e).release();
     QStringList names;
     for (const BoundColumn& c : *w->columns_)
         names << JetSql::quoteName(c.name);
     if (w->remove_)
         w->current_ = conn->prepareSingle(
-            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(names.join(u','), w->table_), e);
+            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(names.join(u','), w->table_), e).release();
     if (!w->find_ || !w->remove_ || !w->current_) {
         PendingError::set(e);
         return nullptr;
@@ -155,13 +153,13 @@ std::unique_ptr<KeyedWriter> KeyedWriter::open(Database& db, const QString& tabl
 
 KeyedWriter::~KeyedWriter()
 {
-    sqlite3_finalize(find_);
-    sqlite3_finalize(remove_);
-    sqlite3_finalize(current_);
-    for (sqlite3_stmt* s : std::as_const(writes_))
-        sqlite3_finalize(s);
-    for (sqlite3_stmt* s : std::as_const(probes_))
-        sqlite3_finalize(s);
+    delete find_;
+    delete remove_;
+    delete current_;
+    for (Statement* s : std::as_const(writes_))
+        delete s;
+    for (Statement* s : std::as_const(probes_))
+        delete s;
 }
 
 bool KeyedWriter::find(std::initializer_list<qint64> key, std::optional<qint64>& rowid)
@@ -173,12 +171,12 @@ bool KeyedWriter::find(std::initializer_list<qint64> key, std::optional<qint64>&
         return fail({EngineError::SyntaxError, QStringLiteral("Het aantal zoekwaarden past niet bij de index.")});
     int idx = 1;
     for (qint64 k : key)
-        sqlite3_bind_int64(find_, idx++, k);
-    const int rc = sqlite3_step(find_);
-    if (rc == SQLITE_ROW)
-        rowid = sqlite3_column_int64(find_, 0);
-    sqlite3_reset(find_);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        find_->bindInt64(idx++, k);
+    const int rc = find_->step();
+    if (rc == Statement::RowReady)
+        rowid = find_->columnInt64(0);
+    find_->reset();
+    if (rc != Statement::RowReady && rc != Statement::Done)
         return fail(conn_->errorFor(rc));
     return true;
 }
@@ -291,7 +289,7 @@ bool KeyedWriter::setNumber(int column, double value)
     return !e || fail(*e);
 }
 
-sqlite3_stmt* KeyedWriter::statementFor(bool insert)
+Statement* KeyedWriter::statementFor(bool insert)
 {
     const std::vector<Slot>& values = row_.slots_;
     const std::vector<BoundColumn>& columns = *columns_;
@@ -302,7 +300,7 @@ sqlite3_stmt* KeyedWriter::statementFor(bool insert)
         mask[qsizetype(i) + 1] = values[i].kind != Slot::Unset ? '1' : '0';
     // Every use ends in step() or a failed bind(), which reset the statement and clear
     // its bindings.
-    if (sqlite3_stmt* s = writes_.value(mask))
+    if (Statement* s = writes_.value(mask))
         return s;
     QStringList names, params, sets;
     for (size_t i = 0; i < values.size(); ++i)
@@ -319,7 +317,7 @@ sqlite3_stmt* KeyedWriter::statementFor(bool insert)
     else
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table_, sets.join(u','));
     EngineError e;
-    sqlite3_stmt* s = conn_->prepareSingle(sql, e);
+    Statement* s = conn_->prepareSingle(sql, e).release();
     if (!s) {
         PendingError::set(e);
         return nullptr;
@@ -328,7 +326,7 @@ sqlite3_stmt* KeyedWriter::statementFor(bool insert)
     return s;
 }
 
-bool KeyedWriter::bind(sqlite3_stmt* s)
+bool KeyedWriter::bind(Statement* s)
 {
     const std::vector<Slot>& values = row_.slots_;
     const QByteArray& text = row_.text_;
@@ -344,23 +342,23 @@ bool KeyedWriter::bind(sqlite3_stmt* s)
         else if (slot.kind == Slot::Value)
             e = bindValue(s, idx++, slot.value, columns[i]);
         else if (slot.kind == Slot::Stored)
-            sqlite3_bind_text(s, idx++, text.constData() + slot.offset, int(slot.length), SQLITE_STATIC);
+            s->bindText(idx++, text.constData() + slot.offset, slot.length, true);
         if (e) {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
+            s->reset();
+            s->clearBindings();
             return fail(*e);
         }
     }
     return true;
 }
 
-bool KeyedWriter::step(sqlite3_stmt* s)
+bool KeyedWriter::step(Statement* s)
 {
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
+    const int rc = s->step();
+    s->reset();
     // The texts were bound in place: no statement may keep pointing at them.
-    sqlite3_clear_bindings(s);
-    if (rc != SQLITE_DONE)
+    s->clearBindings();
+    if (rc != Statement::Done)
         return fail(conn_->errorFor(rc));
     return true;
 }
@@ -369,7 +367,7 @@ bool KeyedWriter::insert()
 {
     if (!writable())
         return false;
-    sqlite3_stmt* s = statementFor(true);
+    Statement* s = statementFor(true);
     return s && bind(s) && step(s);
 }
 
@@ -386,23 +384,23 @@ bool KeyedWriter::update(qint64 rowid)
     // Only the columns whose stored value changes are written, so an index whose columns
     // keep their values is left alone (an update of prices touches no index). The new
     // values are bound exactly as for writing, then compared with the stored ones.
-    sqlite3_stmt* probe = probes_.value(set);
+    Statement* probe = probes_.value(set);
     if (!probe) {
         QStringList params;
         for (int i = 0; i < set; ++i)
             params << QStringLiteral("?");
         EngineError e;
-        probe = conn_->prepareSingle(QStringLiteral("SELECT ") + params.join(u','), e);
+        probe = conn_->prepareSingle(QStringLiteral("SELECT ") + params.join(u','), e).release();
         if (!probe)
             return fail(e);
         probes_.insert(set, probe);
     }
     if (!bind(probe))
         return false;
-    sqlite3_bind_int64(current_, 1, rowid);
-    const int rcCurrent = sqlite3_step(current_);
-    const int rcProbe = sqlite3_step(probe);
-    if (rcCurrent == SQLITE_ROW && rcProbe == SQLITE_ROW) {
+    current_->bindInt64(1, rowid);
+    const int rcCurrent = current_->step();
+    const int rcProbe = probe->step();
+    if (rcCurrent == Statement::RowReady && rcProbe == Statement::RowReady) {
         int k = 0;
         for (size_t i = 0; i < values.size(); ++i) {
             if (values[i].kind == Slot::Unset)
@@ -411,25 +409,25 @@ bool KeyedWriter::update(qint64 rowid)
                 values[i].kind = Slot::Unset;
         }
     }
-    sqlite3_reset(current_);
-    sqlite3_reset(probe);
-    sqlite3_clear_bindings(probe);
+    current_->reset();
+    probe->reset();
+    probe->clearBindings();
     // A row that is gone cannot take the values: that is said, not called a success.
-    if (rcCurrent == SQLITE_DONE)
+    if (rcCurrent == Statement::Done)
         return fail({EngineError::RecordDeleted, QStringLiteral("De record is verwijderd.")});
-    if (rcCurrent != SQLITE_ROW)
+    if (rcCurrent != Statement::RowReady)
         return fail(conn_->errorFor(rcCurrent));
-    if (rcProbe != SQLITE_ROW)
+    if (rcProbe != Statement::RowReady)
         return fail(conn_->errorFor(rcProbe));
     set = 0;
     for (const Slot& slot : values)
         set += slot.kind != Slot::Unset;
     if (set == 0)
         return true;
-    sqlite3_stmt* s = statementFor(false);
+    Statement* s = statementFor(false);
     if (!s || !bind(s))
         return false;
-    sqlite3_bind_int64(s, set + 1, rowid);
+    s->bindInt64(set + 1, rowid);
     return step(s);
 }
 
@@ -451,25 +449,25 @@ bool KeyedWriter::insertOrUpdate(std::initializer_list<qint64> key)
 std::optional<bool> KeyedWriter::tableIsEmpty()
 {
     EngineError e;
-    sqlite3_stmt* s = conn_->prepareSingle(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table_), e);
+    Statement* s = conn_->prepareSingle(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table_), e).release();
     if (!s) {
         PendingError::set(e);
         return std::nullopt;
     }
-    const int rc = sqlite3_step(s);
-    sqlite3_finalize(s);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    const int rc = s->step();
+    delete s;
+    if (rc != Statement::RowReady && rc != Statement::Done) {
         PendingError::set(conn_->errorFor(rc));
         return std::nullopt;
     }
-    return rc == SQLITE_DONE;
+    return rc == Statement::Done;
 }
 
 bool KeyedWriter::remove(qint64 rowid)
 {
     if (!writable())
         return false;
-    sqlite3_bind_int64(remove_, 1, rowid);
+    remove_->bindInt64(1, rowid);
     return step(remove_);
 }
 

@@ -14,11 +14,11 @@
 #include <optional>
 #include <vector>
 
-struct sqlite3_stmt;
 
 namespace vandrel {
 
 class Connection;
+class Statement;
 class Database;
 struct BoundColumn;
 
@@ -110,20 +110,20 @@ public:
 
 private:
     KeyedWriter() = default;
-    sqlite3_stmt* statementFor(bool insert);
-    bool bind(sqlite3_stmt* s);
-    bool step(sqlite3_stmt* s);
+    Statement* statementFor(bool insert);
+    bool bind(Statement* s);
+    bool step(Statement* s);
 
     std::shared_ptr<Connection> conn_;
     QString table_;
     std::shared_ptr<const std::vector<BoundColumn>> columns_;
     Row row_; // the values to write
-    sqlite3_stmt* find_ = nullptr;
-    sqlite3_stmt* remove_ = nullptr;
-    sqlite3_stmt* current_ = nullptr; // the stored values of a row, by row id
-    QHash<int, sqlite3_stmt*> probes_; // "SELECT ?, ?, ...": values bound as for writing
+    Statement* find_ = nullptr;
+    Statement* remove_ = nullptr;
+    Statement* current_ = nullptr; // the stored values of a row, by row id
+    QHash<int, Statement*> probes_; // "SELECT ?, ?, ...": values bound as for writing
     int keyCount_ = 0;
-    QHash<QByteArray, sqlite3_stmt*> writes_; // by which columns are set
+    QHash<QByteArray, Statement*> writes_; // by which columns are set
     QByteArray setColumns_;                    // the key of writes_ for this row, reused
 };
 

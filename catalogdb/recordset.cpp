@@ -6,8 +6,6 @@
 
 #include "app/core/currency.h"
 
-#include <sqlite3.h>
-
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
@@ -25,7 +23,7 @@ using Column = BoundColumn;
 
 // A column value as SQLite gave it; converted only when someone reads it.
 struct RawValue {
-    int kind = SQLITE_NULL;
+    int kind = Statement::Null;
     qint64 i = 0;
     double d = 0;
     qsizetype offset = 0; // text and binary: place in the row's byte store
@@ -66,10 +64,10 @@ QVariant convert(const RawValue& r, const QByteArray& store, int type)
 {
     const QByteArrayView bytes(store.constData() + r.offset, r.length);
     const int st = r.kind;
-    if (st == SQLITE_NULL)
+    if (st == Statement::Null)
         return {};
-    const bool numeric = st == SQLITE_INTEGER || st == SQLITE_FLOAT;
-    const double asDouble = st == SQLITE_INTEGER ? double(r.i) : r.d;
+    const bool numeric = st == Statement::Integer || st == Statement::Float;
+    const double asDouble = st == Statement::Integer ? double(r.i) : r.d;
     switch (type) {
     case Field::YesNo:
         if (numeric)
@@ -79,7 +77,7 @@ QVariant convert(const RawValue& r, const QByteArray& store, int type)
     case Field::Integer:
     case Field::Long:
         if (numeric)
-            return wholeNumber(st == SQLITE_INTEGER ? r.i : qint64(r.d));
+            return wholeNumber(st == Statement::Integer ? r.i : qint64(r.d));
         break;
     case Field::Currency:
         if (numeric)
@@ -91,25 +89,25 @@ QVariant convert(const RawValue& r, const QByteArray& store, int type)
             return QVariant(asDouble);
         break;
     case Field::DateTime:
-        if (st == SQLITE_TEXT) {
+        if (st == Statement::Text) {
             const QDateTime dt = parseStoredDate(bytes);
             if (dt.isValid())
                 return dt;
         }
         break;
     case Field::LongBinary:
-        if (st == SQLITE_BLOB || st == SQLITE_TEXT)
+        if (st == Statement::Blob || st == Statement::Text)
             return bytes.toByteArray();
         break;
     default:
         break;
     }
     switch (st) {
-    case SQLITE_INTEGER:
+    case Statement::Integer:
         return wholeNumber(r.i);
-    case SQLITE_FLOAT:
+    case Statement::Float:
         return r.d;
-    case SQLITE_BLOB:
+    case Statement::Blob:
         if (type != Field::Text && type != Field::Memo)
             return bytes.toByteArray();
         [[fallthrough]];
@@ -129,30 +127,30 @@ public:
         done_.assign(n, 1);
     }
     size_t size() const { return raw_.size(); }
-    void capture(sqlite3_stmt* s, int first);
+    void capture(Statement* s, int first);
     // Only the given columns, read from statement columns first, first + 1, ...; the
     // others become null.
-    void captureColumns(sqlite3_stmt* s, int first, const QList<int>& columns);
+    void captureColumns(Statement* s, int first, const QList<int>& columns);
     void clear()
     {
         for (size_t i = 0; i < raw_.size(); ++i) {
-            raw_[i].kind = SQLITE_NULL;
+            raw_[i].kind = Statement::Null;
             conv_[i] = QVariant();
             done_[i] = 1;
         }
     }
-    bool isNull(int i) const { return raw_[i].kind == SQLITE_NULL; }
+    bool isNull(int i) const { return raw_[i].kind == Statement::Null; }
     Recordset::StoredValue stored(int i) const
     {
         const RawValue& r = raw_[i];
         switch (r.kind) {
-        case SQLITE_INTEGER:
+        case Statement::Integer:
             return {Recordset::StoredValue::Whole, r.i, 0, {}};
-        case SQLITE_FLOAT:
+        case Statement::Float:
             return {Recordset::StoredValue::Real, 0, r.d, {}};
-        case SQLITE_TEXT:
-        case SQLITE_BLOB:
-            return {r.kind == SQLITE_TEXT ? Recordset::StoredValue::Text : Recordset::StoredValue::Binary, 0, 0,
+        case Statement::Text:
+        case Statement::Blob:
+            return {r.kind == Statement::Text ? Recordset::StoredValue::Text : Recordset::StoredValue::Binary, 0, 0,
                     QByteArrayView(store_.constData() + r.offset, r.length)};
         default:
             return {};
@@ -173,25 +171,25 @@ private:
     mutable std::vector<QVariant> conv_;
     mutable std::vector<char> done_;
     QByteArray store_; // the text and binary bytes of the row, one after the other
-    void captureOne(RawValue& r, sqlite3_stmt* s, int c);
+    void captureOne(RawValue& r, Statement* s, int c);
 };
 
-void LazyRow::captureOne(RawValue& r, sqlite3_stmt* s, int c)
+void LazyRow::captureOne(RawValue& r, Statement* s, int c)
 {
-    r.kind = sqlite3_column_type(s, c);
+    r.kind = s->columnType(c);
     switch (r.kind) {
-    case SQLITE_INTEGER:
-        r.i = sqlite3_column_int64(s, c);
+    case Statement::Integer:
+        r.i = s->columnInt64(c);
         break;
-    case SQLITE_FLOAT:
-        r.d = sqlite3_column_double(s, c);
+    case Statement::Float:
+        r.d = s->columnDouble(c);
         break;
-    case SQLITE_TEXT:
-    case SQLITE_BLOB: {
-        const char* p = r.kind == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(s, c))
-                                              : static_cast<const char*>(sqlite3_column_blob(s, c));
+    case Statement::Text:
+    case Statement::Blob: {
+        const char* p = r.kind == Statement::Text ? s->columnText(c)
+                                              : static_cast<const char*>(s->columnBlob(c));
         r.offset = store_.size();
-        r.length = sqlite3_column_bytes(s, c);
+        r.length = s->columnBytes(c);
         store_.append(p, r.length);
         break;
     }
@@ -200,7 +198,7 @@ void LazyRow::captureOne(RawValue& r, sqlite3_stmt* s, int c)
     }
 }
 
-void LazyRow::capture(sqlite3_stmt* s, int first)
+void LazyRow::capture(Statement* s, int first)
 {
     store_.resize(0); // keeps its capacity: no allocation per row
     for (size_t i = 0; i < raw_.size(); ++i) {
@@ -209,11 +207,11 @@ void LazyRow::capture(sqlite3_stmt* s, int first)
     }
 }
 
-void LazyRow::captureColumns(sqlite3_stmt* s, int first, const QList<int>& columns)
+void LazyRow::captureColumns(Statement* s, int first, const QList<int>& columns)
 {
     store_.resize(0);
     for (size_t i = 0; i < raw_.size(); ++i) {
-        raw_[i].kind = SQLITE_NULL;
+        raw_[i].kind = Statement::Null;
         done_[i] = 0;
     }
     for (qsizetype k = 0; k < columns.size(); ++k)
@@ -229,8 +227,7 @@ const QVariant& LazyRow::operator[](int i) const
     return conv_[i];
 }
 
-
-void bindPlain(sqlite3_stmt* s, int idx, const QVariant& v)
+void bindPlain(Statement* s, int idx, const QVariant& v)
 {
     Column any;
     bindValue(s, idx, v, any);
@@ -276,9 +273,9 @@ struct RecordsetImpl {
     // Keyset/temp.
     std::vector<qint64> keys;
     qint64 pos = -1;
-    sqlite3_stmt* rowStmt = nullptr;
+    Statement* rowStmt = nullptr;
     // Streamed: the one statement the rows are read from, open until the last row.
-    sqlite3_stmt* streamStmt = nullptr;
+    Statement* streamStmt = nullptr;
     bool streamFailed = false;
 
     // Table mode.
@@ -287,7 +284,7 @@ struct RecordsetImpl {
     QString selectCols;
     QString keySelectCols; // rowid and the index columns: what a seek reads
     QString order, orderDesc;
-    QHash<quint32, sqlite3_stmt*> stmts;
+    QHash<quint32, Statement*> stmts;
     bool noMatch = false;
     qint64 countCache = -1;
     // After a seek the row holds its index columns only; the rest is read by row id when
@@ -300,18 +297,18 @@ struct RecordsetImpl {
     std::vector<char> dirty;
     qint64 editRowid = 0;
     qint64 lastModified = 0;
-    QHash<QByteArray, sqlite3_stmt*> writeStmts;
+    QHash<QByteArray, Statement*> writeStmts;
 
     ~RecordsetImpl()
     {
         // The recordset owns its statements (also after its database has closed: the
         // connection lingers until they are finalized).
-        for (sqlite3_stmt* s : std::as_const(stmts))
-            sqlite3_finalize(s);
-        for (sqlite3_stmt* s : std::as_const(writeStmts))
-            sqlite3_finalize(s);
-        sqlite3_finalize(rowStmt);
-        sqlite3_finalize(streamStmt);
+        for (Statement* s : std::as_const(stmts))
+            delete s;
+        for (Statement* s : std::as_const(writeStmts))
+            delete s;
+        delete rowStmt;
+        delete streamStmt;
         if (mode == TempMode && conn && conn->isOpen()) {
             EngineError e;
             execSql(*conn, QStringLiteral("DROP TABLE IF EXISTS temp.") + JetSql::quoteName(table), e);
@@ -349,15 +346,15 @@ struct RecordsetImpl {
     }
 
     template <typename MakeSql>
-    sqlite3_stmt* cached(quint32 key, MakeSql&& sql)
+    Statement* cached(quint32 key, MakeSql&& sql)
     {
-        if (sqlite3_stmt* s = stmts.value(key)) {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
+        if (Statement* s = stmts.value(key)) {
+            s->reset();
+            s->clearBindings();
             return s;
         }
         EngineError e;
-        sqlite3_stmt* s = conn->prepareSingle(sql(), e);
+        Statement* s = conn->prepareSingle(sql(), e).release();
         if (!s) {
             PendingError::set(e);
             return nullptr;
@@ -367,9 +364,9 @@ struct RecordsetImpl {
     }
 
     // Reads the row the statement stands on: rowid in column 0, values after it.
-    void takeRow(sqlite3_stmt* s, int first)
+    void takeRow(Statement* s, int first)
     {
-        rowid = sqlite3_column_int64(s, 0);
+        rowid = s->columnInt64(0);
         row.capture(s, first);
         valid = true;
         deleted = false;
@@ -393,17 +390,17 @@ struct RecordsetImpl {
     }
 
     // Table mode: runs a positioning statement; true when it found a row.
-    bool stepTable(sqlite3_stmt* s)
+    bool stepTable(Statement* s)
     {
-        const int rc = sqlite3_step(s);
+        const int rc = s->step();
         bool found = false;
-        if (rc == SQLITE_ROW) {
+        if (rc == Statement::RowReady) {
             takeRow(s, 1);
             found = true;
-        } else if (rc != SQLITE_DONE) {
+        } else if (rc != Statement::Done) {
             PendingError::set(conn->errorFor(rc));
         }
-        sqlite3_reset(s);
+        s->reset();
         return found;
     }
 
@@ -439,7 +436,7 @@ struct RecordsetImpl {
         return expr;
     }
 
-    void bindBeyond(sqlite3_stmt* s, bool after, bool rowValue, const std::vector<bool>& nulls)
+    void bindBeyond(Statement* s, bool after, bool rowValue, const std::vector<bool>& nulls)
     {
         int idx = 1;
         const int n = int(keyCols.size());
@@ -456,7 +453,7 @@ struct RecordsetImpl {
             }
         }
         Q_UNUSED(after);
-        sqlite3_bind_int64(s, idx, rowid);
+        s->bindInt64(idx, rowid);
     }
 
     bool tableStep(bool forward)
@@ -470,7 +467,7 @@ struct RecordsetImpl {
         }
         const bool rowValue = forward && mask == 0;
         const quint32 key = (forward ? 0x01000000u : 0x02000000u) | mask;
-        sqlite3_stmt* s = cached(key, [&] {
+        Statement* s = cached(key, [&] {
             return QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
                 .arg(selectCols, qtable, beyond(forward, nulls), forward ? order : orderDesc);
         });
@@ -482,7 +479,7 @@ struct RecordsetImpl {
 
     bool tableEnd(bool first)
     {
-        sqlite3_stmt* s = cached(first ? 0x03000000u : 0x04000000u, [&] {
+        Statement* s = cached(first ? 0x03000000u : 0x04000000u, [&] {
             return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT 1").arg(selectCols, qtable, first ? order : orderDesc);
         });
         return s && stepTable(s);
@@ -490,12 +487,12 @@ struct RecordsetImpl {
 
     bool tableByRowid(qint64 id)
     {
-        sqlite3_stmt* s = cached(0x05000000u, [&] {
+        Statement* s = cached(0x05000000u, [&] {
             return QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(selectCols, qtable);
         });
         if (!s)
             return false;
-        sqlite3_bind_int64(s, 1, id);
+        s->bindInt64(1, id);
         return stepTable(s);
     }
 
@@ -514,8 +511,8 @@ struct RecordsetImpl {
         for (int i = 0; i < keyCols.size(); ++i)
             keys << keyName(i);
         keySelectCols = keys.join(QStringLiteral(", "));
-        for (sqlite3_stmt* s : std::as_const(stmts))
-            sqlite3_finalize(s);
+        for (Statement* s : std::as_const(stmts))
+            delete s;
         stmts.clear();
     }
 
@@ -533,16 +530,16 @@ struct RecordsetImpl {
             return false;
         if (!rowStmt) {
             EngineError e;
-            rowStmt = conn->prepareSingle(rowSql, e);
+            rowStmt = conn->prepareSingle(rowSql, e).release();
             if (!rowStmt) {
                 PendingError::set(e);
                 return false;
             }
         }
-        sqlite3_reset(rowStmt);
-        sqlite3_bind_int64(rowStmt, 1, keys[p]);
-        const int rc = sqlite3_step(rowStmt);
-        if (rc == SQLITE_ROW) {
+        rowStmt->reset();
+        rowStmt->bindInt64(1, keys[p]);
+        const int rc = rowStmt->step();
+        if (rc == Statement::RowReady) {
             row.capture(rowStmt, 0);
             rowid = keys[p];
             valid = true;
@@ -551,10 +548,10 @@ struct RecordsetImpl {
             row.clear();
             rowid = keys[p];
             deleted = true;
-            if (rc != SQLITE_DONE)
+            if (rc != Statement::Done)
                 PendingError::set(conn->errorFor(rc));
         }
-        sqlite3_reset(rowStmt);
+        rowStmt->reset();
         return valid;
     }
 
@@ -571,16 +568,16 @@ struct RecordsetImpl {
     {
         keys.clear();
         EngineError e;
-        sqlite3_stmt* s = conn->prepareSingle(sql, e);
+        Statement* s = conn->prepareSingle(sql, e).release();
         if (!s) {
             PendingError::set(e);
             return false;
         }
         int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-            keys.push_back(sqlite3_column_int64(s, 0));
-        sqlite3_finalize(s);
-        if (rc != SQLITE_DONE) {
+        while ((rc = s->step()) == Statement::RowReady)
+            keys.push_back(s->columnInt64(0));
+        delete s;
+        if (rc != Statement::Done) {
             PendingError::set(conn->errorFor(rc));
             return false;
         }
@@ -593,7 +590,7 @@ struct RecordsetImpl {
     }
     void endStream()
     {
-        sqlite3_finalize(streamStmt);
+        delete streamStmt;
         streamStmt = nullptr;
     }
     bool streamStep()
@@ -606,14 +603,14 @@ struct RecordsetImpl {
         }
         // Reset meanwhile (Database::idle ends every busy statement): it would start again
         // at the first row, so the rows already read are stepped over.
-        int rc = SQLITE_ROW;
-        if (pos >= 0 && !sqlite3_stmt_busy(streamStmt))
-            for (qint64 i = 0; i <= pos && rc == SQLITE_ROW; ++i)
-                rc = sqlite3_step(streamStmt);
-        if (rc == SQLITE_ROW)
-            rc = sqlite3_step(streamStmt);
-        if (rc != SQLITE_ROW) {
-            streamFailed = rc != SQLITE_DONE;
+        int rc = Statement::RowReady;
+        if (pos >= 0 && !streamStmt->busy())
+            for (qint64 i = 0; i <= pos && rc == Statement::RowReady; ++i)
+                rc = streamStmt->step();
+        if (rc == Statement::RowReady)
+            rc = streamStmt->step();
+        if (rc != Statement::RowReady) {
+            streamFailed = rc != Statement::Done;
             if (streamFailed)
                 PendingError::set(conn->errorFor(rc));
             endStream();
@@ -621,7 +618,7 @@ struct RecordsetImpl {
             return false;
         }
         row.capture(streamStmt, 0);
-        rowid = sqlite3_column_int64(streamStmt, int(cols.size()));
+        rowid = streamStmt->columnInt64(int(cols.size()));
         ++pos;
         atBof = false;
         valid = true;
@@ -652,7 +649,7 @@ bool RecordsetImpl::run()
         atEof = false;
         EngineError e;
         streamStmt = conn->prepareSingle(
-            QStringLiteral("SELECT %1, %2.rowid FROM %3 %4").arg(selectList, ref, fromClause, source), e);
+            QStringLiteral("SELECT %1, %2.rowid FROM %3 %4").arg(selectList, ref, fromClause, source), e).release();
         if (!streamStmt) {
             PendingError::set(e);
             return false;
@@ -685,10 +682,10 @@ bool RecordsetImpl::writeRow()
     for (int i = 0; i < cols.size(); ++i)
         if (dirty[i])
             mask[i + 1] = '1';
-    sqlite3_stmt* s = writeStmts.value(mask);
+    Statement* s = writeStmts.value(mask);
     if (s) {
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
+        s->reset();
+        s->clearBindings();
     } else {
         QStringList names, params;
         for (int i = 0; i < cols.size(); ++i)
@@ -711,7 +708,7 @@ bool RecordsetImpl::writeRow()
             sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(base, sets.join(u','));
         }
         EngineError e;
-        s = conn->prepareSingle(sql, e);
+        s = conn->prepareSingle(sql, e).release();
         if (!s)
             return fail(e);
         writeStmts.insert(mask, s);
@@ -721,18 +718,18 @@ bool RecordsetImpl::writeRow()
         if (!dirty[i])
             continue;
         if (auto e = bindValue(s, idx++, buffer[i], cols[i])) {
-            sqlite3_reset(s);
+            s->reset();
             return fail(*e);
         }
     }
     if (editMode == Recordset::EditMode::Edit)
-        sqlite3_bind_int64(s, idx, editRowid);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE)
+        s->bindInt64(idx, editRowid);
+    const int rc = s->step();
+    s->reset();
+    if (rc != Statement::Done)
         return fail(conn->errorFor(rc));
     if (editMode == Recordset::EditMode::AddNew)
-        lastModified = sqlite3_last_insert_rowid(conn->handle());
+        lastModified = conn->lastInsertRowid();
     else
         lastModified = editRowid;
     return true;
@@ -797,7 +794,7 @@ std::unique_ptr<Recordset> Recordset::open(const std::shared_ptr<Connection>& co
     } else {
         const QString statement = isName ? QStringLiteral("SELECT * FROM [%1]").arg(tableName) : src;
         auto schemaFor = [&](const QString& f) { return conn->schemaFor(f); };
-        const auto tr = JetSql::translate(statement, schemaFor);
+        const auto tr = JetSql::translate(statement, schemaFor, conn->dialect());
         if (!tr.ok) {
             PendingError::set(tr.error);
             return nullptr;
@@ -807,7 +804,7 @@ std::unique_ptr<Recordset> Recordset::open(const std::shared_ptr<Connection>& co
                                QStringLiteral("Een recordset vraagt een SELECT-instructie of een tabelnaam.")});
             return nullptr;
         }
-        const auto simple = JetSql::simpleSelect(statement, schemaFor);
+        const auto simple = JetSql::simpleSelect(statement, schemaFor, conn->dialect());
         std::optional<TableInfo> info;
         if (simple)
             info = conn->tableInfo(simple->table, e);
@@ -821,18 +818,18 @@ std::unique_ptr<Recordset> Recordset::open(const std::shared_ptr<Connection>& co
             d->source = simple->tail;
             d->selectList = simple->list;
             d->rowSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3.rowid = ?1").arg(simple->list, d->fromClause, d->ref);
-            sqlite3_stmt* s = conn->prepareSingle(d->rowSql, e);
+            Statement* s = conn->prepareSingle(d->rowSql, e).release();
             if (!s) {
                 PendingError::set(e);
                 return nullptr;
             }
-            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+            for (int i = 0; i < s->columnCount(); ++i) {
                 Column c;
-                c.name = QString::fromUtf8(sqlite3_column_name(s, i));
-                const char* origin = sqlite3_column_origin_name(s, i);
-                const char* tbl = sqlite3_column_table_name(s, i);
-                if (origin && tbl && QString::fromUtf8(tbl).compare(info->name, Qt::CaseInsensitive) == 0) {
-                    const int fi = info->fieldIndex(QString::fromUtf8(origin));
+                c.name = s->columnName(i);
+                const QString origin = s->columnOrigin(i);
+                const QString tbl = s->columnTable(i);
+                if (!origin.isEmpty() && tbl.compare(info->name, Qt::CaseInsensitive) == 0) {
+                    const int fi = info->fieldIndex(origin);
                     if (fi >= 0) {
                         const Field& f = info->fields[fi];
                         c.baseName = f.name();
@@ -840,29 +837,29 @@ std::unique_ptr<Recordset> Recordset::open(const std::shared_ptr<Connection>& co
                         c.size = f.type() == Field::Text ? f.size() : 0;
                         c.autoIncrement = f.isAutoIncrement();
                     }
-                } else if (const char* decl = sqlite3_column_decltype(s, i)) {
-                    c.type = Field::typeFromDeclared(QString::fromUtf8(decl), &c.size);
+                } else if (const QString decl = s->columnDeclType(i); !decl.isEmpty()) {
+                    c.type = Field::typeFromDeclared(decl, &c.size);
                 }
                 d->cols.append(c);
             }
-            sqlite3_finalize(s);
+            delete s;
         } else {
             // Joins, unions, grouping: the rows are copied into a temporary table.
             d->mode = RecordsetImpl::TempMode;
             d->readOnly = true;
-            sqlite3_stmt* s = conn->prepareSingle(tr.sql, e);
+            Statement* s = conn->prepareSingle(tr.sql, e).release();
             if (!s) {
                 PendingError::set(e);
                 return nullptr;
             }
-            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+            for (int i = 0; i < s->columnCount(); ++i) {
                 Column c;
-                c.name = QString::fromUtf8(sqlite3_column_name(s, i));
-                if (const char* decl = sqlite3_column_decltype(s, i))
-                    c.type = Field::typeFromDeclared(QString::fromUtf8(decl), &c.size);
+                c.name = s->columnName(i);
+                if (const QString decl = s->columnDeclType(i); !decl.isEmpty())
+                    c.type = Field::typeFromDeclared(decl, &c.size);
                 d->cols.append(c);
             }
-            sqlite3_finalize(s);
+            delete s;
             d->table = QStringLiteral("jet_rs_%1").arg(++conn->tempCounter);
             d->qtable = QStringLiteral("temp.") + JetSql::quoteName(d->table);
             d->createSql = tr.sql;
@@ -1014,12 +1011,12 @@ qint64 Recordset::recordCount()
         return qint64(d->keys.size());
     if (d->countCache < 0 && d->alive()) {
         EngineError e;
-        sqlite3_stmt* s = d->conn->prepare(QStringLiteral("SELECT count(*) FROM ") + d->qtable, e);
+        Statement* s = d->conn->prepare(QStringLiteral("SELECT count(*) FROM ") + d->qtable, e);
         if (!s)
             return fail(e), 0;
-        if (sqlite3_step(s) == SQLITE_ROW)
-            d->countCache = sqlite3_column_int64(s, 0);
-        sqlite3_reset(s);
+        if (s->step() == Statement::RowReady)
+            d->countCache = s->columnInt64(0);
+        s->reset();
     }
     return std::max<qint64>(d->countCache, 0);
 }
@@ -1035,15 +1032,15 @@ qint64 Recordset::absolutePosition()
     for (int i = 0; i < d->keyCols.size(); ++i)
         nulls[i] = d->row.isNull(d->keyCols[i]);
     EngineError e;
-    sqlite3_stmt* s = d->conn->prepare(
+    Statement* s = d->conn->prepare(
         QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(d->qtable, d->beyond(false, nulls)), e);
     if (!s)
         return fail(e), -1;
     d->bindBeyond(s, false, false, nulls);
     qint64 n = -1;
-    if (sqlite3_step(s) == SQLITE_ROW)
-        n = sqlite3_column_int64(s, 0);
-    sqlite3_reset(s);
+    if (s->step() == Statement::RowReady)
+        n = s->columnInt64(0);
+    s->reset();
     return n;
 }
 
@@ -1059,11 +1056,11 @@ bool Recordset::setAbsolutePosition(qint64 position)
     if (d->mode != RecordsetImpl::TableMode)
         return d->fetchAt(position);
     EngineError e;
-    sqlite3_stmt* s = d->conn->prepare(
+    Statement* s = d->conn->prepare(
         QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT 1 OFFSET ?1").arg(d->selectCols, d->qtable, d->order), e);
     if (!s)
         return fail(e);
-    sqlite3_bind_int64(s, 1, position);
+    s->bindInt64(1, position);
     const bool found = d->stepTable(s);
     d->atBof = d->atEof = false;
     return found;
@@ -1158,7 +1155,7 @@ bool Recordset::seek(const QString& op, const QVariantList& key)
         if (!key[i].isValid() || key[i].isNull())
             mask |= 1u << i;
     const quint32 cacheKey = 0x10000000u | (quint32(opIndex) << 20) | (quint32(m) << 16) | mask;
-    sqlite3_stmt* s = d->cached(cacheKey, [&] {
+    Statement* s = d->cached(cacheKey, [&] {
         QString where;
         const bool backwards = opIndex >= 3;
         if (opIndex == 0 || mask) {
@@ -1175,7 +1172,7 @@ bool Recordset::seek(const QString& op, const QVariantList& key)
                         k << d->keyName(i);
                         p << QStringLiteral("?");
                     }
-                where = k.isEmpty() ? QStringLiteral("1")
+                where = k.isEmpty() ? QStringLiteral("1 = 1")
                                     : u'(' + k.join(u',') + QStringLiteral(") ") + ops[opIndex] + QStringLiteral(" (")
                                           + p.join(u',') + u')';
             }
@@ -1198,7 +1195,7 @@ bool Recordset::seek(const QString& op, const QVariantList& key)
         if (opIndex != 0 && mask && isNullPart)
             continue;
         if (isNullPart) {
-            sqlite3_bind_null(s, idx++);
+            s->bindNull(idx++);
             continue;
         }
         // Bound as the column stores it, without its size limit (a longer key matches
@@ -1212,22 +1209,22 @@ bool Recordset::seek(const QString& op, const QVariantList& key)
             d->noMatch = true;
             d->valid = false;
             d->atEof = true;
-            sqlite3_reset(s);
+            s->reset();
             return true;
         }
     }
-    const int rc = sqlite3_step(s);
-    const bool found = rc == SQLITE_ROW;
+    const int rc = s->step();
+    const bool found = rc == Statement::RowReady;
     if (found) {
-        d->rowid = sqlite3_column_int64(s, 0);
+        d->rowid = s->columnInt64(0);
         d->row.captureColumns(s, 1, d->keyCols);
         d->valid = true;
         d->deleted = false;
         d->partial = true;
-    } else if (rc != SQLITE_DONE) {
+    } else if (rc != Statement::Done) {
         PendingError::set(d->conn->errorFor(rc));
     }
-    sqlite3_reset(s);
+    s->reset();
     d->noMatch = !found;
     if (found) {
         d->atBof = d->atEof = false;
@@ -1247,27 +1244,27 @@ static bool findFrom(RecordsetImpl* d, const QString& criteria, qint64 start)
     if (!d->alive())
         return false;
     auto schemaFor = [&](const QString& f) { return d->conn->schemaFor(f); };
-    const auto tr = JetSql::translateExpression(criteria, schemaFor);
+    const auto tr = JetSql::translateExpression(criteria, schemaFor, d->conn->dialect());
     if (!tr.ok)
         return fail(tr.error);
     QString sql;
     if (d->mode == RecordsetImpl::KeysetMode) {
         // The criteria name the recordset's columns, so test them on its own rows.
-        sql = QStringLiteral("SELECT jet_bookmark FROM (SELECT %1, %2.rowid AS jet_bookmark FROM %3) WHERE (%4)")
+        sql = QStringLiteral("SELECT jet_bookmark FROM (SELECT %1, %2.rowid AS jet_bookmark FROM %3) AS jet_found WHERE (%4)")
                   .arg(d->selectList, d->ref, d->fromClause, tr.sql);
     } else {
         sql = QStringLiteral("SELECT rowid FROM %1 WHERE (%2)").arg(d->qtable, tr.sql);
     }
     EngineError e;
-    sqlite3_stmt* s = d->conn->prepareSingle(sql, e);
+    Statement* s = d->conn->prepareSingle(sql, e).release();
     if (!s)
         return fail(e);
     std::unordered_set<qint64> hits;
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        hits.insert(sqlite3_column_int64(s, 0));
-    sqlite3_finalize(s);
-    if (rc != SQLITE_DONE)
+    while ((rc = s->step()) == Statement::RowReady)
+        hits.insert(s->columnInt64(0));
+    delete s;
+    if (rc != Statement::Done)
         return fail(d->conn->errorFor(rc));
     for (qint64 i = std::max<qint64>(start, 0); i < qint64(d->keys.size()); ++i) {
         if (hits.count(d->keys[i])) {
@@ -1461,13 +1458,13 @@ bool Recordset::deleteRecord()
         return fail(noCurrent());
     cancelUpdate();
     EngineError e;
-    sqlite3_stmt* s = d->conn->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(JetSql::quoteName(d->info.name)), e);
+    Statement* s = d->conn->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(JetSql::quoteName(d->info.name)), e);
     if (!s)
         return fail(e);
-    sqlite3_bind_int64(s, 1, d->rowid);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE)
+    s->bindInt64(1, d->rowid);
+    const int rc = s->step();
+    s->reset();
+    if (rc != Statement::Done)
         return fail(d->conn->errorFor(rc));
     d->countCache = -1;
     d->deleted = true;
@@ -1491,13 +1488,13 @@ bool Recordset::forEachRow(const QList<int>& columns, const std::function<bool()
                 return true;
         return true;
     }
-    return forEachRowRaw(columns, [&](sqlite3_stmt* s) {
+    return forEachRowRaw(columns, [&](Statement* s) {
         d->row.captureColumns(s, 1, columns);
         return visit();
     });
 }
 
-bool Recordset::forEachRowRaw(const QList<int>& columns, const std::function<bool(sqlite3_stmt*)>& visit)
+bool Recordset::forEachRowRaw(const QList<int>& columns, const std::function<bool(Statement*)>& visit)
 {
     if (!d->alive())
         return false;
@@ -1511,8 +1508,8 @@ bool Recordset::forEachRowRaw(const QList<int>& columns, const std::function<boo
         names << JetSql::quoteName(d->cols[c].name);
     }
     EngineError e;
-    sqlite3_stmt* s = d->conn->prepareSingle(
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(names.join(QStringLiteral(", ")), d->qtable, d->order), e);
+    Statement* s = d->conn->prepareSingle(
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(names.join(QStringLiteral(", ")), d->qtable, d->order), e).release();
     if (!s)
         return fail(e);
     d->noMatch = false;
@@ -1521,8 +1518,8 @@ bool Recordset::forEachRowRaw(const QList<int>& columns, const std::function<boo
     d->row.clear();
     int rc;
     bool stopped = false;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        d->rowid = sqlite3_column_int64(s, 0);
+    while ((rc = s->step()) == Statement::RowReady) {
+        d->rowid = s->columnInt64(0);
         d->valid = true;
         d->deleted = false;
         if (!visit(s)) {
@@ -1530,8 +1527,8 @@ bool Recordset::forEachRowRaw(const QList<int>& columns, const std::function<boo
             break;
         }
     }
-    sqlite3_finalize(s);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+    delete s;
+    if (rc != Statement::RowReady && rc != Statement::Done)
         PendingError::set(d->conn->errorFor(rc));
     if (stopped)
     {
@@ -1540,7 +1537,7 @@ bool Recordset::forEachRowRaw(const QList<int>& columns, const std::function<boo
     }
     d->valid = false;
     d->atEof = true;
-    return rc == SQLITE_DONE;
+    return rc == Statement::Done;
 }
 
 bool Recordset::requery()

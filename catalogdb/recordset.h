@@ -13,11 +13,11 @@
 #include <functional>
 #include <memory>
 
-struct sqlite3_stmt;
 
 namespace vandrel {
 
 class Connection;
+class Statement;
 class Currency;
 struct RecordsetImpl;
 
@@ -127,7 +127,7 @@ public:
     // The same for the engine layer's own bulk readers (table recordsets only): visit
     // reads the row from the statement, column 0 the row id and 1.. the given columns,
     // as SQLite holds them; the recordset's values are not filled.
-    bool forEachRowRaw(const QList<int>& columns, const std::function<bool(sqlite3_stmt*)>& visit);
+    bool forEachRowRaw(const QList<int>& columns, const std::function<bool(Statement*)>& visit);
 
     // Runs the source again (dynaset/forward-only) and moves to the first row.
     bool requery();

@@ -8,8 +8,7 @@
 #include "app/core/soundsave.h"
 #include "catalogdb/database.h"
 #include "catalogdb/recordset.h"
-
-#include <sqlite3.h>
+#include "catalogdb/connection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -45,7 +44,6 @@ namespace qp = quickpak;
 
 constexpr qsizetype writeSize = 1 << 20;
 constexpr int maxWords = 99;
-
 
 // How common a (folded) byte is in article descriptions: letters by their frequency in
 // Dutch, then digits and the blank; anything else counts as rare.
@@ -216,28 +214,28 @@ void prepareWords(ScanState& s, const QList<QByteArray>& words, int wordCount)
 // of the value as a recordset reads it (a whole number for the key column), white space
 // around it dropped, in the code page. Plain ASCII text, nearly every row, is copied as
 // it is. False when nothing was appended.
-bool appendEngineText(sqlite3_stmt* s, int column, int type, QByteArray& out)
+bool appendEngineText(Statement* s, int column, int type, QByteArray& out)
 {
     const qsizetype before = out.size();
-    switch (sqlite3_column_type(s, column)) {
-    case SQLITE_NULL:
+    switch (s->columnType(column)) {
+    case Statement::Null:
         return false;
-    case SQLITE_INTEGER: {
+    case Statement::Integer: {
         char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(s, column)).ptr;
+        const auto end = std::to_chars(digits, digits + sizeof digits, s->columnInt64(column)).ptr;
         out.append(digits, end - digits);
         return true;
     }
-    case SQLITE_FLOAT: {
-        const double d = sqlite3_column_double(s, column);
+    case Statement::Float: {
+        const double d = s->columnDouble(column);
         out += type == Field::Text ? cp1252::fromUnicode(QVariant(d).toString().trimmed()) : QByteArray::number(qint64(d));
         return out.size() > before;
     }
     default:
         break;
     }
-    const auto* p = static_cast<const char*>(sqlite3_column_blob(s, column));
-    const QByteArrayView bytes(p, sqlite3_column_bytes(s, column));
+    const auto* p = static_cast<const char*>(s->columnBlob(column));
+    const QByteArrayView bytes(p, s->columnBytes(column));
     unsigned char high = 0;
     for (char b : bytes)
         high |= static_cast<unsigned char>(b);
@@ -368,7 +366,7 @@ int BuildScanFile(const QString& fileName, Recordset& recordset, const QString& 
     };
     if (recordset.type() == Recordset::Table) {
         // One statement over the rows, each value taken as SQLite holds it.
-        recordset.forEachRowRaw({keyIndex, textIndex}, [&](sqlite3_stmt* s) {
+        recordset.forEachRowRaw({keyIndex, textIndex}, [&](Statement* s) {
             const qsizetype entryAt = batch.size();
             batch += '@';
             if (appendEngineText(s, 1, Field::Long, batch)) {
@@ -424,8 +422,14 @@ int BuildScanFile(const QString& fileName, Recordset& recordset, const QString& 
     return 0;
 }
 
+namespace {
+QString stampFile(const QString& scanFile) { return qp::localPath(scanFile) + QStringLiteral(".stamp"); }
+} // namespace
+
 int RebuildScanFile(Database& catalog, const QString& fileName, ProgressMeter* meter)
 {
+    // Taken before reading: a change made during the build makes the next check rebuild.
+    const auto stamp = catalog.changeStamp();
     auto products = catalog.openRecordset(QStringLiteral("Products"), Recordset::Table);
     if (!products || !products->setIndex(QStringLiteral("PrimaryKey")))
         return -1;
@@ -436,7 +440,22 @@ int RebuildScanFile(Database& catalog, const QString& fileName, ProgressMeter* m
         BuildScanFile(fileName, *products, QStringLiteral("ArtikelNr"), QStringLiteral("Beschrijving"), meter);
     if (inTransaction)
         catalog.commitTrans();
+    QFile::remove(stampFile(fileName));
+    // A stamp that cannot be written only costs a rebuild at the next check.
+    if (error == 0 && stamp)
+        soundsave::replaceFile(stampFile(fileName), QByteArray::number(*stamp));
     return error;
+}
+
+bool scanFileCurrent(Database& catalog, const QString& fileName)
+{
+    if (!scanFileComplete(fileName))
+        return false;
+    const auto stamp = catalog.changeStamp();
+    if (!stamp)
+        return true;
+    QFile in(stampFile(fileName));
+    return in.open(QIODevice::ReadOnly) && in.readAll().trimmed().toLongLong() == *stamp;
 }
 
 bool scanFileComplete(const QString& fileName)

@@ -64,6 +64,10 @@ int RebuildScanFile(Database& catalog, const QString& fileName, ProgressMeter* m
 // A scan file ends in its 512 "@": a missing file, or one cut short by a build that was
 // interrupted, does not, and description searches would silently miss articles.
 bool scanFileComplete(const QString& fileName);
+// Complete, and built from the catalog as it is now: on the office server the catalog's
+// change count is noted beside the scan file ("VD-CLNT4.SCN.stamp") when it is built, so a
+// seat rebuilds its local scan file once another seat has changed the catalog.
+bool scanFileCurrent(Database& catalog, const QString& fileName);
 
 // Finds the next article whose entry holds every word of the search text (letter case
 // ignored, in any order). state: -1 starts a new search, 0 continues after the last hit,

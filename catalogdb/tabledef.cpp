@@ -25,9 +25,10 @@ bool TableDef::appendField(const Field& field)
 {
     if (field.name().trimmed().isEmpty())
         return fail({EngineError::InvalidName, QStringLiteral("Een veld moet een naam hebben.")});
+    // Names compare without regard to case (the server would take "groep" beside "Groep").
+    if (this->field(field.name()))
+        return fail({3191, QStringLiteral("De kolom bestaat al: %1.").arg(field.name())});
     if (!stored_) {
-        if (this->field(field.name()))
-            return fail({3191, QStringLiteral("De kolom bestaat al: %1.").arg(field.name())});
         fields_.append(field);
         return true;
     }
@@ -40,7 +41,8 @@ bool TableDef::appendField(const Field& field)
     EngineError e;
     if (!execSql(*conn,
                  QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                     .arg(JetSql::quoteName(name_), JetSql::quoteName(field.name()), field.declaration()),
+                     .arg(JetSql::quoteName(name_), JetSql::quoteName(field.name()),
+                          JetSql::columnType(conn->dialect(), field.type(), field.size(), false)),
                  e))
         return fail(e);
     Field bound = field;

@@ -89,6 +89,28 @@ TEST_F(StartupTest, FirstStartTakesTheFirstRootWithTheIllustrationDatabase)
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 
+TEST_F(StartupTest, TheOfficeServerIsCheckedFirstAndItsDatabasesAskedForByName)
+{
+    // Only the server's section written beforehand: still a first start, the section kept.
+    writeFile(settingsFileName(), "[Database]\r\nEngine=postgresql\r\n");
+    roots = {root("cdrom0", true)};
+    QStringList steps;
+    services.connectDatabaseServer = [&] { return steps << "server", true; };
+    services.databaseExists = [&](const QString& f) { return steps << "exists " + QFileInfo(f).fileName(), f.endsWith("VD-ORDR4.MDB"); };
+    ASSERT_EQ(Initialise(services), StartOutcome::Continue);
+    EXPECT_EQ(steps, QStringList({"server", "exists VD-CLNT4.MDB", "exists VD-ORDR4.MDB"}));
+    EXPECT_EQ(built, QStringList({programDir + "VD-CLNT4.MDB"}));
+    const QByteArray ini = readFile(settingsFileName());
+    EXPECT_TRUE(ini.startsWith("[Database]\r\nEngine=postgresql\r\n")) << ini.constData();
+    EXPECT_TRUE(ini.contains("[PathNames]\r\nProductFile=")) << ini.constData();
+
+    // The user stops at the server's message: nothing is built.
+    built.clear();
+    services.connectDatabaseServer = [] { return false; };
+    EXPECT_EQ(Initialise(services), StartOutcome::EndProgram);
+    EXPECT_TRUE(built.isEmpty());
+}
+
 TEST_F(StartupTest, FirstStartFallsBackToTheProgramDirectoryOrEnds)
 {
     roots = {root("empty", false)};

@@ -1,8 +1,10 @@
 #include "catalogdb/database.h"
 #include "catalogdb/jetfunctions.h"
+#include "catalogdb/jetsql.h"
 
 #include "app/core/currency.h"
 
+#include "bothengines.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,9 @@ namespace {
 std::unique_ptr<Database> smallDb(const QString& file)
 {
     auto db = Database::create(file);
-    EXPECT_TRUE(db);
+    EXPECT_TRUE(db) << PendingError::get().text.toStdString();
+    if (!db)
+        return db;
     TableDef td = db->createTableDef(QStringLiteral("Art"));
     td.appendField(td.createField(QStringLiteral("Nr"), Field::Long));
     td.appendField(td.createField(QStringLiteral("Groep"), Field::Text, 5));
@@ -31,7 +35,7 @@ std::unique_ptr<Database> smallDb(const QString& file)
     Index gk = td.createIndex(QStringLiteral("GroupKey"));
     gk.setFields(QStringLiteral("Groep"));
     td.appendIndex(gk);
-    EXPECT_TRUE(db->appendTableDef(td));
+    EXPECT_TRUE(db->appendTableDef(td)) << PendingError::get().text.toStdString();
     auto rs = db->openRecordset(QStringLiteral("Art"), Recordset::Table);
     const struct {
         int nr;
@@ -61,9 +65,12 @@ QList<int> walk(Recordset& rs, bool forward = true)
     return nrs;
 }
 
+class EngineOnBoth : public test::OnBothEngines {};
+VANDREL_ON_BOTH_ENGINES(EngineOnBoth);
+
 } // namespace
 
-TEST(Engine, TableRecordsetWalksIndexOrderWithNullsAndTies)
+TEST_P(EngineOnBoth, TableRecordsetWalksIndexOrderWithNullsAndTies)
 {
     test::TestDir dir;
     auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
@@ -80,7 +87,7 @@ TEST(Engine, TableRecordsetWalksIndexOrderWithNullsAndTies)
     EXPECT_EQ(rs->recordCount(), 5);
 }
 
-TEST(Engine, SeekEqualAndGreaterOrEqual)
+TEST_P(EngineOnBoth, SeekEqualAndGreaterOrEqual)
 {
     test::TestDir dir;
     auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
@@ -116,7 +123,7 @@ TEST(Engine, SeekEqualAndGreaterOrEqual)
 
 // A seek reads the index; the rest of the row is read when first asked for, and a row
 // another copy deleted in between is a deleted row, not another row's values.
-TEST(Engine, SeekReadsTheRestOfTheRowWhenAskedFor)
+TEST_P(EngineOnBoth, SeekReadsTheRestOfTheRowWhenAskedFor)
 {
     test::TestDir dir;
     auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
@@ -143,7 +150,7 @@ TEST(Engine, SeekReadsTheRestOfTheRowWhenAskedFor)
     PendingError::clear();
 }
 
-TEST(Engine, DynasetBookmarksPositionsFindAndEdits)
+TEST_P(EngineOnBoth, DynasetBookmarksPositionsFindAndEdits)
 {
     test::TestDir dir;
     auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
@@ -191,7 +198,7 @@ TEST(Engine, DynasetBookmarksPositionsFindAndEdits)
     EXPECT_EQ(rs->recordCount(), 5);
 }
 
-TEST(Engine, WriteChecksFollowTheColumnTypes)
+TEST_P(EngineOnBoth, WriteChecksFollowTheColumnTypes)
 {
     test::TestDir dir;
     auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
@@ -237,7 +244,7 @@ TEST(Engine, WriteChecksFollowTheColumnTypes)
     EXPECT_EQ(rs->currency(QStringLiteral("Prijs")), Currency::fromRaw(123456789));
 }
 
-TEST(Engine, FieldRenameInPlaceCarriesTheIndex)
+TEST_P(EngineOnBoth, FieldRenameInPlaceCarriesTheIndex)
 {
     test::TestDir dir;
     auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
@@ -265,7 +272,7 @@ TEST(Engine, FieldRenameInPlaceCarriesTheIndex)
     EXPECT_EQ(db->tableDef(0)->fieldCount(), 5);
 }
 
-TEST(Engine, TransactionsRollBackAndNest)
+TEST_P(EngineOnBoth, TransactionsRollBackAndNest)
 {
     test::TestDir dir;
     auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
@@ -284,7 +291,7 @@ TEST(Engine, TransactionsRollBackAndNest)
     EXPECT_FALSE(db->commitTrans());
 }
 
-TEST(Engine, SecondConnectionSeesCommittedRowsAndWaitsForLocks)
+TEST_P(EngineOnBoth, SecondConnectionSeesCommittedRowsAndWaitsForLocks)
 {
     test::TestDir dir;
     const QString file = dir.file(QStringLiteral("a.mdb"));
@@ -307,7 +314,7 @@ TEST(Engine, SecondConnectionSeesCommittedRowsAndWaitsForLocks)
     EXPECT_EQ(join->recordCount(), 5); // a snapshot
 }
 
-TEST(Engine, ClosedDatabaseFailsCleanly)
+TEST_P(EngineOnBoth, ClosedDatabaseFailsCleanly)
 {
     test::TestDir dir;
     auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
@@ -319,7 +326,7 @@ TEST(Engine, ClosedDatabaseFailsCleanly)
     EXPECT_FALSE(db->execute(QStringLiteral("DELETE * FROM Art")));
 }
 
-TEST(Engine, ReadOnlyHandlesRefuseWrites)
+TEST_P(EngineOnBoth, ReadOnlyHandlesRefuseWrites)
 {
     test::TestDir dir;
     const QString file = dir.file(QStringLiteral("a.mdb"));
@@ -383,36 +390,94 @@ TEST(Engine, CompactIntoNewFileAndRepairInPlace)
     EXPECT_EQ(db->tableDef(QStringLiteral("Art"))->indexCount(), 2);
 }
 
+namespace {
+const struct LikeCase {
+    const char* text;
+    const char* pattern;
+    bool match;
+} likeCases[] = {
+    {"Thermostatische KRAAN 15mm", "*kraan*", true},
+    {"kraan", "*kraan*", true},
+    {"kra", "*kraan*", false},
+    {"AB-123", "ab*", true},
+    {"xab", "ab*", false},
+    {"a1c", "a#c", true},
+    {"abc", "a#c", false},
+    {"abc", "a?c", true},
+    {"ac", "a?c", false},
+    {"b", "[a-c]", true},
+    {"d", "[a-c]", false},
+    {"d", "[!a-c]", true},
+    {"a*", "a[*]", true},
+    {"50%", "50%", true},
+    {"500", "50%", false},
+    {"a_c", "a_c", true},
+    {"abc", "a_c", false},
+    {"", "*", true},
+    {"x.y", "x.y", true},
+    {"xzy", "x.y", false},
+    {"Ä", "ä", true},
+};
+} // namespace
+
 TEST(JetFunctions, LikePatterns)
 {
-    const struct {
-        const char* text;
-        const char* pattern;
-        bool match;
-    } cases[] = {
-        {"Thermostatische KRAAN 15mm", "*kraan*", true},
-        {"kraan", "*kraan*", true},
-        {"kra", "*kraan*", false},
-        {"AB-123", "ab*", true},
-        {"xab", "ab*", false},
-        {"a1c", "a#c", true},
-        {"abc", "a#c", false},
-        {"abc", "a?c", true},
-        {"ac", "a?c", false},
-        {"b", "[a-c]", true},
-        {"d", "[a-c]", false},
-        {"d", "[!a-c]", true},
-        {"a*", "a[*]", true},
-        {"50%", "50%", true},
-        {"500", "50%", false},
-        {"a_c", "a_c", true},
-        {"abc", "a_c", false},
-        {"", "*", true},
-    };
-    for (const auto& c : cases)
+    for (const auto& c : likeCases)
         EXPECT_EQ(JetFunctions::like(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)), c.match)
             << c.text << " LIKE " << c.pattern;
     EXPECT_FALSE(JetFunctions::like(QStringLiteral("a"), QStringLiteral("[a")).has_value());
+}
+
+// LIKE through the engine: a pattern written in the statement and one read from a column
+// (on the server the one is translated beforehand, the other converted when it runs).
+TEST_P(EngineOnBoth, LikeMatchesTheSameOnBothEngines)
+{
+    test::TestDir dir;
+    auto db = Database::create(dir.file(QStringLiteral("like.mdb")));
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->execute(QStringLiteral("CREATE TABLE Cases (Nr LONG, Tekst TEXT(40), Patroon TEXT(40))")))
+        << PendingError::get().text.toStdString();
+    int nr = 0;
+    QList<int> expected;
+    for (const auto& c : likeCases) {
+        ++nr;
+        auto rs = db->openRecordset(QStringLiteral("Cases"), Recordset::Table);
+        ASSERT_TRUE(rs->addNew());
+        rs->setValue(QStringLiteral("Nr"), nr);
+        rs->setValue(QStringLiteral("Tekst"), QString::fromUtf8(c.text));
+        rs->setValue(QStringLiteral("Patroon"), QString::fromUtf8(c.pattern));
+        ASSERT_TRUE(rs->update()) << PendingError::get().text.toStdString();
+        if (c.match)
+            expected << nr;
+        auto literal = db->openRecordset(QStringLiteral("SELECT Nr FROM Cases WHERE Nr = %1 AND Tekst LIKE %2")
+                                             .arg(nr)
+                                             .arg(JetSql::quoteText(QString::fromUtf8(c.pattern))));
+        ASSERT_TRUE(literal) << PendingError::get().text.toStdString();
+        EXPECT_EQ(literal->recordCount(), c.match ? 1 : 0) << c.text << " LIKE " << c.pattern;
+        auto negated = db->openRecordset(QStringLiteral("SELECT Nr FROM Cases WHERE Nr = %1 AND Tekst NOT LIKE %2")
+                                             .arg(nr)
+                                             .arg(JetSql::quoteText(QString::fromUtf8(c.pattern))));
+        ASSERT_TRUE(negated) << PendingError::get().text.toStdString();
+        EXPECT_EQ(negated->recordCount(), c.match ? 0 : 1) << c.text << " NOT LIKE " << c.pattern;
+    }
+    auto byColumn = db->openRecordset(QStringLiteral("SELECT Nr FROM Cases WHERE Tekst LIKE Patroon ORDER BY Nr"));
+    ASSERT_TRUE(byColumn) << PendingError::get().text.toStdString();
+    QList<int> found;
+    for (; byColumn->hasCurrent(); byColumn->moveNext())
+        found << byColumn->value(0).toInt();
+    EXPECT_EQ(found, expected);
+    // Functions of the dialect, text compared without regard to case.
+    auto fn = db->openRecordset(QStringLiteral("SELECT VAL(' 95 mm') AS v, MID('abcdef', 2, 3) AS m, UCASE('ab') & 1 AS u, "
+                                               "LEN(Tekst) AS l, IIF(Nr > 1, 'ja', 'nee') AS i, NZ(NULL, 7) AS z "
+                                               "FROM Cases WHERE Tekst = 'KRAAN'"));
+    ASSERT_TRUE(fn) << PendingError::get().text.toStdString();
+    ASSERT_EQ(fn->recordCount(), 1);
+    EXPECT_DOUBLE_EQ(fn->value(0).toDouble(), 95);
+    EXPECT_EQ(fn->value(1).toString(), QStringLiteral("bcd"));
+    EXPECT_EQ(fn->value(2).toString(), QStringLiteral("AB1"));
+    EXPECT_EQ(fn->value(3).toInt(), 5);
+    EXPECT_EQ(fn->value(4).toString(), QStringLiteral("ja"));
+    EXPECT_EQ(fn->value(5).toInt(), 7);
 }
 
 TEST(JetFunctions, ValTakesTheLeadingNumber)
@@ -426,21 +491,28 @@ TEST(JetFunctions, ValTakesTheLeadingNumber)
 }
 
 // As the classic engine without its fail-on-error option: rows that would break a key
-// are skipped, the others are stored.
-TEST(Engine, ExecuteSkipsRowsThatBreakAKey)
+// are skipped, the others are stored. The server skips them on inserting; an update that
+// would break a key is refused as a whole there, and changes nothing.
+TEST_P(EngineOnBoth, ExecuteSkipsRowsThatBreakAKey)
 {
     test::TestDir dir;
     auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
-    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Art (Nr, Groep) SELECT Nr + 10, 'n' FROM Art")));
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Art (Nr, Groep) SELECT Nr + 10, 'n' FROM Art")))
+        << PendingError::get().text.toStdString();
     EXPECT_EQ(db->recordsAffected(), 1);
     auto rs = db->openRecordset(QStringLiteral("SELECT Nr FROM Art WHERE Groep = 'N'"));
     ASSERT_EQ(rs->recordCount(), 1);
     EXPECT_EQ(rs->value(0).toInt(), 60);
-    ASSERT_TRUE(db->execute(QStringLiteral("UPDATE Art SET Nr = 10 WHERE Nr = 60")));
+    const bool updated = db->execute(QStringLiteral("UPDATE Art SET Nr = 10 WHERE Nr = 60"));
+    EXPECT_EQ(updated, !onServer());
+    if (onServer()) {
+        EXPECT_EQ(PendingError::get().number, EngineError::DuplicateKey);
+    }
     EXPECT_EQ(db->recordsAffected(), 0);
+    EXPECT_EQ(db->openRecordset(QStringLiteral("SELECT Nr FROM Art WHERE Nr = 60"))->recordCount(), 1);
 }
 
-TEST(Engine, ForEachRowVisitsTheIndexOrderInOnePass)
+TEST_P(EngineOnBoth, ForEachRowVisitsTheIndexOrderInOnePass)
 {
     test::TestDir dir;
     auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
@@ -475,7 +547,7 @@ TEST(Engine, ForEachRowVisitsTheIndexOrderInOnePass)
 
 // A streamed recordset reads the rows as it moves: the same rows, order and values as a
 // forward-only one with its key list, without a first pass over the selection.
-TEST(Engine, StreamedRecordsetGivesTheRowsOfTheOrdinaryOne)
+TEST_P(EngineOnBoth, StreamedRecordsetGivesTheRowsOfTheOrdinaryOne)
 {
     test::TestDir dir;
     auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
@@ -542,4 +614,22 @@ TEST(Engine, StreamedRecordsetGivesTheRowsOfTheOrdinaryOne)
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->hasCurrent());
     EXPECT_TRUE(none->eof());
+}
+
+// An insert without a column list fills the table's own columns in their order (the
+// server's hidden row id takes none of the values).
+TEST_P(EngineOnBoth, InsertWithoutColumnListFillsTheColumnsInOrder)
+{
+    test::TestDir dir;
+    auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
+    ASSERT_TRUE(db->execute(QStringLiteral("CREATE TABLE Kopie (Nr LONG, Groep TEXT(5))")));
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Kopie SELECT Nr, Groep FROM Art WHERE Nr >= 30")))
+        << PendingError::get().text.toStdString();
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Kopie VALUES (99, 'z')"))) << PendingError::get().text.toStdString();
+    auto rs = db->openRecordset(QStringLiteral("SELECT Nr, Groep FROM Kopie ORDER BY Nr"));
+    ASSERT_TRUE(rs);
+    QStringList rows;
+    for (; rs->hasCurrent(); rs->moveNext())
+        rows << rs->value(0).toString() + u'=' + rs->value(1).toString();
+    EXPECT_EQ(rows, (QStringList{"30=b", "40=a", "50=C", "99=z"}));
 }

@@ -1,3 +1,4 @@
+#include "catalogdb/sqlite/sqliteconnection.h"
 #include "catalogdb/connection.h"
 #include "catalogdb/database.h"
 #include "catalogdb/journalmode.h"
@@ -18,7 +19,7 @@ namespace {
 QString journalOf(Database& db)
 {
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db.connection()->handle(), "PRAGMA journal_mode", -1, &s, nullptr);
+    sqlite3_prepare_v2(sqliteHandle(*db.connection()), "PRAGMA journal_mode", -1, &s, nullptr);
     QString mode;
     if (sqlite3_step(s) == SQLITE_ROW)
         mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));

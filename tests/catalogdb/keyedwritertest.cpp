@@ -1,4 +1,5 @@
 #include "app/core/cp1252.h"
+#include "catalogdb/sqlite/sqliteconnection.h"
 #include "catalogdb/connection.h"
 #include "catalogdb/database.h"
 #include "catalogdb/keyedwriter.h"
@@ -43,7 +44,7 @@ QByteArray stored(Database& db, const QString& table, int nr, const QString& col
                                .arg(nr)
                                .toUtf8();
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db.connection()->handle(), sql.constData(), -1, &s, nullptr);
+    sqlite3_prepare_v2(sqliteHandle(*db.connection()), sql.constData(), -1, &s, nullptr);
     QByteArray out = "no row";
     if (s && sqlite3_step(s) == SQLITE_ROW)
         out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
@@ -140,7 +141,7 @@ TEST(KeyedWriter, FindsByKeyAndUpdatesOnlyWhatChanges)
     addTable(*db, QStringLiteral("Art"));
     auto writer = KeyedWriter::open(*db, QStringLiteral("Art"), columns);
     ASSERT_TRUE(writer);
-    sqlite3* h = db->connection()->handle();
+    sqlite3* h = sqliteHandle(*db->connection());
 
     std::optional<qint64> rowid;
     ASSERT_TRUE(writer->find({7}, rowid));

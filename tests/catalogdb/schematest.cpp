@@ -2,6 +2,7 @@
 #include "catalogdb/database.h"
 
 #include "scriptedui.h"
+#include "bothengines.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +62,12 @@ const QString productsAsCreated = QStringLiteral(
     "Klassificatie_1:10(255) Klassificatie_2:10(255) Klassificatie_3:10(255) Klassificatie_4:10(255) "
     "Beschrijving:10(255) OfferteOms:10(255) Flagged:1 Deleted:1");
 
+class SchemaOnBoth : public test::OnBothEngines {};
+VANDREL_ON_BOTH_ENGINES(SchemaOnBoth);
+
 } // namespace
 
-TEST(CatalogSchema, BuildCreatesTheFourTablesAsDescribed)
+TEST_P(SchemaOnBoth, BuildCreatesTheFourCatalogTablesAsDescribed)
 {
     test::TestDir dir;
     test::ScriptedUi ui;
@@ -148,7 +152,7 @@ TEST(CatalogSchema, AppendModeAddsOfferteOmsOnceAndNeedsAFile)
     EXPECT_FALSE(QFile::exists(empty.file(QStringLiteral("VD-CLNT4.MDB"))));
 }
 
-TEST(OrdersSchema, BuildCreatesBothTablesAndKeepsLinesWithEqualNumbers)
+TEST_P(SchemaOnBoth, BuildCreatesBothOrderTablesAndKeepsLinesWithEqualNumbers)
 {
     test::TestDir dir;
     test::ScriptedUi ui;

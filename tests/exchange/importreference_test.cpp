@@ -7,6 +7,7 @@
 //   VANDREL_WRITE_IMPORT_REFERENCE=1 build/bin/exchange_tests --gtest_filter='ImportReference*'
 
 #include "app/core/settings.h"
+#include "bothengines.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/connection.h"
 #include "catalogdb/database.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace vandrel;
 
@@ -44,7 +44,8 @@ QByteArray readAll(const QString& name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Every row of the three tables in key order, each value with its stored type.
+// Every row of the three tables in key order, each value with its stored type (as the
+// engine holds it: the same for SQLite and the office server).
 QByteArray dumpTables(Database& db)
 {
     QByteArray out;
@@ -53,43 +54,49 @@ QByteArray dumpTables(Database& db)
                              "SELECT * FROM Alternatives ORDER BY ArtikelNr, AlternatiefArtikel"};
     for (const char* sql : queries) {
         out += QByteArray("# ") + sql + '\n';
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db.connection()->handle(), sql, -1, &s, nullptr) != SQLITE_OK)
-            return "cannot read: " + QByteArray(sql);
-        for (int c = 0; c < sqlite3_column_count(s); ++c)
-            out += QByteArray(c ? "\t" : "") + sqlite3_column_name(s, c);
+        EngineError e;
+        auto s = db.connection()->prepareSingle(QString::fromLatin1(sql), e);
+        if (!s)
+            return "cannot read: " + QByteArray(sql) + ": " + e.text.toUtf8();
+        int rc = s->step();
+        for (int c = 0; c < s->columnCount(); ++c)
+            out += QByteArray(c ? "\t" : "") + s->columnName(c).toUtf8();
         out += '\n';
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+        for (; rc == Statement::RowReady; rc = s->step()) {
+            for (int c = 0; c < s->columnCount(); ++c) {
                 if (c)
                     out += '\t';
-                switch (sqlite3_column_type(s, c)) {
-                case SQLITE_NULL:
+                switch (s->columnType(c)) {
+                case Statement::Null:
                     out += "NULL";
                     break;
-                case SQLITE_INTEGER:
-                    out += "i:" + QByteArray::number(sqlite3_column_int64(s, c));
+                case Statement::Integer:
+                    out += "i:" + QByteArray::number(s->columnInt64(c));
                     break;
-                case SQLITE_FLOAT:
-                    out += "r:" + QByteArray::number(sqlite3_column_double(s, c), 'g', 17);
+                case Statement::Float:
+                    out += "r:" + QByteArray::number(s->columnDouble(c), 'g', 17);
                     break;
                 default: {
-                    QByteArray text(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+                    QByteArray text(s->columnText(c), s->columnBytes(c));
                     out += "t:" + text.replace('\\', "\\\\").replace('\r', "\\r").replace('\n', "\\n").replace('\t', "\\t");
                 }
                 }
             }
             out += '\n';
         }
-        sqlite3_finalize(s);
+        if (rc != Statement::Done)
+            return "cannot read: " + QByteArray(sql);
     }
     return out;
 }
 
-class ImportReference : public ::testing::Test {
+class ImportReference : public test::OnBothEngines {
 protected:
     void SetUp() override
     {
+        test::OnBothEngines::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         BuildCatalogDatabase(dir.path(), 0);
         db = Database::open(dir.file(catalogDatabaseName));
         ASSERT_TRUE(db);
@@ -158,7 +165,9 @@ protected:
 
 } // namespace
 
-TEST_F(ImportReference, FirstStartThenUpdateGiveTheReferenceTablesAndScanFiles)
+VANDREL_ON_BOTH_ENGINES(ImportReference);
+
+TEST_P(ImportReference, FirstStartThenUpdateGiveTheReferenceTablesAndScanFiles)
 {
     importFrom({QStringLiteral("ARTINFO.TXT"), QStringLiteral("ADDIINFO.TXT"), QStringLiteral("ALTEINFO.TXT")}, false);
     expectSameAsReference(QStringLiteral("first"));

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "catalogdb/connection.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace vandrel {
+
+class PgConnection;
+
+// The PostgreSQL adapter's statement: prepared on the server at its first run (again after
+// a reconnect); the whole result is read at once and stepped through here.
+class PgStatement final : public Statement {
+public:
+    PgStatement(std::weak_ptr<PgConnection> conn, QByteArray sql, int parameters, QByteArray afterwards);
+    ~PgStatement() override;
+    PgStatement(const PgStatement&) = delete;
+    PgStatement& operator=(const PgStatement&) = delete;
+
+    // Prepares it on the server now; false with the connection's error noted.
+    bool prepareOn(PgConnection& c) { return ensurePrepared(c); }
+
+    void reset() override;
+    void clearBindings() override;
+    int step() override;
+    bool busy() const override;
+    void bindNull(int idx) override;
+    void bindInt64(int idx, qint64 value) override;
+    void bindDouble(int idx, double value) override;
+    void bindText(int idx, const char* utf8, qsizetype size, bool stable) override;
+    void bindBlob(int idx, const void* data, qsizetype size, bool stable) override;
+    int columnCount() const override;
+    int columnType(int i) const override;
+    qint64 columnInt64(int i) const override;
+    double columnDouble(int i) const override;
+    const char* columnText(int i) const override;
+    const void* columnBlob(int i) const override;
+    int columnBytes(int i) const override;
+    QString columnName(int i) const override;
+    QString columnDeclType(int i) const override;
+    QString columnTable(int i) const override;
+    QString columnOrigin(int i) const override;
+
+private:
+    struct Param {
+        bool null = true;
+        bool binary = false;
+        QByteArray value;
+    };
+    int field(int i) const { return visible_[size_t(i)]; }
+    void clearResult();
+    // Prepared on the server in the connection's present session; false with the error noted.
+    bool ensurePrepared(PgConnection& c);
+    // The result, or before the first run the server's description of it (null when none).
+    const pg_result* meta() const;
+    void takeColumns(const pg_result* r);
+
+    std::weak_ptr<PgConnection> conn_;
+    QByteArray sql_;
+    QByteArray afterwards_; // run after a successful run (a temporary table's row ids)
+    QByteArray name_;       // of the prepared statement on the server
+    int preparedIn_ = -1;   // the connection's generation it was prepared in
+    std::vector<Param> params_;
+    pg_result* result_ = nullptr;
+    mutable pg_result* description_ = nullptr;
+    mutable bool described_ = false;
+    int row_ = -1;
+    int rows_ = 0;
+    std::vector<int> visible_;  // result columns shown (the hidden row id left out)
+    std::vector<int> kind_;     // Statement::ColumnType per result column
+    mutable QByteArray blob_;   // the current blob value, decoded
+    mutable int blobAt_ = -1;
+};
+
+// The PostgreSQL adapter. A classic database file is a schema of the office's database,
+// named after the file ("VD-CLNT4.MDB" is schema vd_clnt4); the connection's search path
+// is that schema and then jet (citext, the type domains, the dialect's functions).
+class PgConnection final : public Connection {
+public:
+    ~PgConnection() override;
+    static std::shared_ptr<PgConnection> open(const QString& conninfo, const QString& path, bool create,
+                                              bool exclusive, bool readOnly, EngineError& error,
+                                              int busyTimeoutMs = -1);
+    // The schema a database file becomes on the server.
+    static QString schemaName(const QString& file);
+    // Whether the schema of that file exists on the server (nullopt: server not reached).
+    static std::optional<bool> schemaExists(const QString& conninfo, const QString& file, EngineError& error);
+    // Removes the schema of that file with everything in it.
+    static bool dropSchema(const QString& conninfo, const QString& file, EngineError& error);
+
+    pg_conn* handle() const { return pg_; }
+    const QString& schema() const { return schema_; }
+
+    Engine engine() const override { return Engine::Postgres; }
+    QString beginSql(bool readOnly) const override;
+    QString createTableSql(const QString& table, const QStringList& columnDefinitions) const override;
+    void setBusyTimeout(int milliseconds) override;
+    bool isOpen() const override { return pg_ != nullptr; }
+    void close() override;
+
+    Statement* prepare(const QString& sql, EngineError& error) override;
+    std::unique_ptr<Statement> prepareSingle(const QString& sql, EngineError& error) override;
+    EngineError errorFor(int code, const QString& context = QString()) const override;
+    QString schemaFor(const QString& file) override;
+    std::optional<TableInfo> tableInfo(const QString& table, EngineError& error) override;
+    QStringList tableNames() override;
+    qint64 changes() const override { return changes_; }
+    qint64 lastInsertRowid() const override { return lastInsertRowid_; }
+    void resetActiveStatements() override {}
+    std::optional<qint64> changeStamp() override;
+
+    // Runs sql that returns no rows and no parameters; false with lastError set.
+    bool run(const QByteArray& sql);
+    // The connection after a loss: reconnects when no transaction was under way (the one
+    // that was is gone with the connection, which is reported once). False: still down.
+    bool ensureConnected();
+    int generation() const { return generation_; }
+    // Takes the failure of a result (or of the connection) as the last error; returns a
+    // step failure code.
+    int noteFailure(pg_result* result);
+    // After a reconnect, the transaction that was under way is lost until rolled back.
+    bool transactionLost() const { return transactionLost_; }
+    bool lastWasRollbackTo() const { return rolledBackTo_; }
+    int failLostTransaction();
+    void noteLostTransactionStep(bool rollbackTo, bool ended);
+    void noteChanges(pg_result* result, bool insert);
+    // The declared type of a table's column (by the table's oid and column number).
+    QString declaredType(unsigned tableOid, int column);
+    QString tableNameOf(unsigned tableOid);
+    // Tables or columns were made, renamed or dropped.
+    void namesChanged() { namesLoaded_ = -1; tableNames_.clear(); columns_.clear(); }
+    QString columnNameOf(unsigned tableOid, int column);
+    // A savepoint that began the transaction (SQLite's way): its release commits.
+    QByteArray implicitSavepoint;
+
+private:
+    PgConnection() = default;
+    bool connect(EngineError& error);
+    bool setUpSession(EngineError& error);
+    QByteArray adapt(const QString& sql, int& parameters, QByteArray& afterwards) const;
+
+    pg_conn* pg_ = nullptr;
+    QString conninfo_;
+    QString schema_;
+    int generation_ = 0;
+    bool transactionLost_ = false;
+    bool rolledBackTo_ = false;
+    QByteArray lastState_;
+    QString lastMessage_;
+    qint64 changes_ = 0;
+    qint64 lastInsertRowid_ = 0;
+    QHash<QString, PgStatement*> cache_;
+    struct ColumnInfo {
+        QString name;
+        QString declared;
+    };
+    // Names of tables and columns by their lower case: the dialect's names ignore case, the
+    // server's quoted names do not, so every name is written as it is stored.
+    QString storedName(const QString& name) const;
+    // " (a, b, ...)": the visible columns of a table in the search path, in their order.
+    QString columnList(const QString& table) const;
+    void loadNames() const;
+    mutable QHash<QString, QString> names_;
+    mutable qint64 namesLoaded_ = -1; // monotonic ms; -1: to be read
+    QHash<unsigned, QString> tableNames_;
+    QHash<quint64, ColumnInfo> columns_;
+};
+
+} // namespace vandrel

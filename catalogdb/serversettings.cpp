@@ -1,0 +1,159 @@
+#include "catalogdb/serversettings.h"
+
+#include "app/core/privateprofile.h"
+#include "app/core/soundsave.h"
+
+#include <QStringList>
+
+#include <libpq-fe.h>
+
+namespace vandrel {
+
+namespace {
+
+const QString section = QStringLiteral("Database");
+const QString sqliteEngine = QStringLiteral("sqlite");
+const QString postgresEngine = QStringLiteral("postgresql");
+
+const QStringList& tlsModes()
+{
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"),
+                                   QStringLiteral("prefer"),  QStringLiteral("require"),
+                                   QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return modes;
+}
+
+// libpq's quoting of a conninfo value: in single quotes, with ' and \ escaped by \.
+QString quoted(const QString& value)
+{
+    QString out;
+    out.reserve(value.size() + 2);
+    out += QLatin1Char('\'');
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('\'');
+    return out;
+}
+
+} // namespace
+
+bool ServerSettings::isServer() const
+{
+    return engine.compare(postgresEngine, Qt::CaseInsensitive) == 0;
+}
+
+QString ServerSettings::connectionInfo() const
+{
+    QStringList parts;
+    if (!server.isEmpty())
+        parts << QStringLiteral("host=") + quoted(server);
+    parts << QStringLiteral("port=") + quoted(QString::number(port));
+    if (!database.isEmpty())
+        parts << QStringLiteral("dbname=") + quoted(database);
+    if (!user.isEmpty())
+        parts << QStringLiteral("user=") + quoted(user);
+    if (!tlsMode.isEmpty())
+        parts << QStringLiteral("sslmode=") + quoted(tlsMode);
+    parts << QStringLiteral("connect_timeout=") + quoted(QString::number(connectTimeoutSeconds));
+    parts << QStringLiteral("application_name=") + quoted(QStringLiteral("Vandrel Catalogus"));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString ServerSettings::problem() const
+{
+    if (!isServer()) {
+        if (engine.compare(sqliteEngine, Qt::CaseInsensitive) == 0)
+            return {};
+        return QStringLiteral("De database-soort \"%1\" is onbekend; kies \"sqlite\" of \"postgresql\".")
+            .arg(engine);
+    }
+    if (database.trimmed().isEmpty())
+        return QStringLiteral("Vul de naam van de database op de server in.");
+    if (port < 1 || port > 65535)
+        return QStringLiteral("De poort moet een getal van 1 tot en met 65535 zijn.");
+    if (!tlsModes().contains(tlsMode))
+        return QStringLiteral("De beveiliging (TLS) \"%1\" is onbekend; kies uit %2.")
+            .arg(tlsMode, tlsModes().join(QStringLiteral(", ")));
+    return {};
+}
+
+QString ServerSettings::serverName() const
+{
+    if (server.isEmpty() || server.startsWith(QLatin1Char('/')))
+        return QStringLiteral("de lokale server (poort %1)").arg(port);
+    return server + QLatin1Char(':') + QString::number(port);
+}
+
+ServerSettings ServerSettings::fromConnectionInfo(const QString& conninfo)
+{
+    ServerSettings s;
+    s.engine = postgresEngine;
+    s.tlsMode.clear();
+    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
+    if (!options)
+        return s;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        const QByteArray key(o->keyword);
+        const QString value = QString::fromUtf8(o->val);
+        if (key == "host")
+            s.server = value;
+        else if (key == "port")
+            s.port = value.toInt();
+        else if (key == "dbname")
+            s.database = value;
+        else if (key == "user")
+            s.user = value;
+        else if (key == "sslmode")
+            s.tlsMode = value;
+    }
+    PQconninfoFree(options);
+    return s;
+}
+
+ServerSettings ServerSettings::load(const QString& iniFile)
+{
+    ServerSettings s;
+    auto read = [&](const char* key, const QString& fallback) {
+        return PrivateProfile::getString(section, QLatin1String(key), fallback, iniFile);
+    };
+    s.engine = read("Engine", s.engine).toLower();
+    if (s.engine.isEmpty())
+        s.engine = sqliteEngine;
+    else if (s.engine == QLatin1String("postgres") || s.engine == QLatin1String("pgsql"))
+        s.engine = postgresEngine; // what people write for it
+    s.server = read("Server", s.server);
+    bool ok = false;
+    const int port = read("Port", QString()).toInt(&ok);
+    if (ok && port > 0 && port <= 65535)
+        s.port = port;
+    s.database = read("Database", s.database);
+    s.user = read("User", s.user);
+    const QString tls = read("TlsMode", s.tlsMode).toLower();
+    if (!tls.isEmpty())
+        s.tlsMode = tls;
+    return s;
+}
+
+bool ServerSettings::save(const QString& iniFile, QString* error) const
+{
+    const QList<PrivateProfile::Entry> entries{
+        {section, QStringLiteral("Engine"), engine},
+        {section, QStringLiteral("Server"), server},
+        {section, QStringLiteral("Port"), QString::number(port)},
+        {section, QStringLiteral("Database"), database},
+        {section, QStringLiteral("User"), user},
+        {section, QStringLiteral("TlsMode"), tlsMode},
+    };
+    if (PrivateProfile::writeStrings(entries, iniFile))
+        return true;
+    if (error)
+        *error = soundsave::failureMessage(iniFile, PrivateProfile::lastWriteError());
+    return false;
+}
+
+} // namespace vandrel

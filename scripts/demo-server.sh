@@ -1,0 +1,86 @@
+# The demo's office server (sourced by run.sh): a PostgreSQL cluster of its own under
+# demo/pgserver, listening only on a Unix socket there, run as the postgres user when
+# started as root. It is set up as an office is, with scripts/office-server.sh, and the
+# demo's settings and password file point at it.
+
+demo_server_bin() {
+  local v
+  for v in $(ls /usr/lib/postgresql 2>/dev/null | sort -rn); do
+    if [ "$v" -ge 15 ] 2>/dev/null && [ -x "/usr/lib/postgresql/$v/bin/pg_ctl" ]; then
+      echo "/usr/lib/postgresql/$v/bin"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Runs a command as the cluster's owner.
+demo_server_as_owner() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$@"
+  else
+    "$@"
+  fi
+}
+
+# Writes the [Database] section of the demo's settings file (CR LF, as the program's own
+# files), replacing the one there.
+demo_server_write_settings() {
+  local ini="$1" section="$2" tmp
+  tmp="$(mktemp "$ini.XXXXXX")"
+  if [ -f "$ini" ]; then
+    awk 'BEGIN { skip = 0 }
+         /^\[/ { skip = (tolower($0) ~ /^\[database\]/) }
+         !skip { print }' "$ini" > "$tmp"
+  fi
+  printf '%s' "$section" >> "$tmp"
+  chmod 644 "$tmp"
+  mv -f "$tmp" "$ini"
+}
+
+demo_server_start() {
+  local demo="$1" bin pg data out
+  pg="$demo/pgserver"
+  data="$pg/data"
+  bin="$(demo_server_bin)" || { echo "PostgreSQL 15 of nieuwer ontbreekt (scripts/deps.sh installeert het)." >&2; exit 1; }
+  mkdir -p "$pg"
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$pg"
+  if [ ! -f "$data/PG_VERSION" ]; then
+    echo "Databaseserver inrichten in $pg..."
+    demo_server_as_owner "$bin/initdb" -D "$data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
+    # The superuser only on this socket without a password; the office's role with one.
+    demo_server_as_owner sh -c "printf 'local all postgres trust\nlocal all all scram-sha-256\n' > '$data/pg_hba.conf'"
+    demo_server_as_owner sh -c "printf \"listen_addresses = ''\nunix_socket_directories = '%s'\nport = 5432\n\" '$pg' >> '$data/postgresql.conf'"
+  fi
+  if ! demo_server_as_owner "$bin/pg_ctl" -D "$data" status >/dev/null 2>&1; then
+    demo_server_as_owner "$bin/pg_ctl" -D "$data" -l "$pg/server.log" -w start >/dev/null
+  fi
+  export PGPASSFILE="$demo/windows/pgpass"
+  local again=()
+  [ -s "$PGPASSFILE" ] || again=(--new-password)
+  out="$(PGHOST="$pg" PGPORT=5432 PGUSER=postgres PATH="$bin:$PATH" \
+         "$here/scripts/office-server.sh" --database vandrel_demo --role vandrel_demo --server "$pg" "${again[@]}")"
+  local line
+  line="$(printf '%s\n' "$out" | grep -E "^$pg:[0-9]+:vandrel_demo:vandrel_demo:" || true)"
+  if [ -n "$line" ]; then
+    (umask 077 && printf '%s\n' "$line" > "$PGPASSFILE")
+  fi
+  local section
+  section="$(printf '%s\n' "$out" | sed -n '/^\[Database\]$/,/^TlsMode=/p' | sed 's/$/\r/')"
+  demo_server_write_settings "$demo/windows/VANDREL4.INI" "$section"$'\n'
+  echo "Databaseserver: $pg (PostgreSQL, database vandrel_demo)"
+}
+
+demo_server_stop() {
+  local demo="$1" bin
+  [ -f "$demo/pgserver/data/postmaster.pid" ] || return 0
+  bin="$(demo_server_bin)" || return 0
+  demo_server_as_owner "$bin/pg_ctl" -D "$demo/pgserver/data" -m fast -w stop >/dev/null 2>&1 || true
+}
+
+# Without --server the demo runs on its files again.
+demo_server_forget() {
+  local ini="$1/windows/VANDREL4.INI"
+  [ -f "$ini" ] && grep -qi '^\[database\]' "$ini" || return 0
+  demo_server_write_settings "$ini" ""
+}

@@ -1,0 +1,117 @@
+// Faults of the office server as the engine layer meets them: a connection cut in the
+// middle of work (a backend ended, the server stopped), a wrong password.
+
+#include "catalogdb/database.h"
+#include "catalogdb/engineselection.h"
+
+#include "pgcluster.h"
+
+#include <gtest/gtest.h>
+
+using namespace vandrel;
+
+namespace {
+
+class ServerFault : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VANDREL_REQUIRE_PG(pg);
+        cluster = pg;
+        database = pg->createDatabase();
+        selectEngine(pg->settings(database));
+        db = Database::create(QStringLiteral("/data/FAULTS.MDB"));
+        ASSERT_TRUE(db) << PendingError::get().text.toStdString();
+        ASSERT_TRUE(db->execute(QStringLiteral("CREATE TABLE Regels (Nr LONG, Tekst TEXT(20))")));
+        ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Regels (Nr, Tekst) VALUES (1, 'een')")));
+    }
+    void TearDown() override
+    {
+        db.reset();
+        Database::closeAll();
+        if (cluster && !cluster->isRunning())
+            cluster->start();
+        selectFileEngine();
+    }
+    // Rows as another seat sees them (a connection of its own).
+    qint64 rowsSeenElsewhere()
+    {
+        auto other = Database::open(QStringLiteral("/data/FAULTS.MDB"));
+        if (!other)
+            return -1;
+        return other->openRecordset(QStringLiteral("SELECT Nr FROM Regels"))->recordCount();
+    }
+
+    test::PgCluster* cluster = nullptr;
+    QString database;
+    std::unique_ptr<Database> db;
+};
+
+constexpr int connectionLost = 3146;
+
+} // namespace
+
+// A connection lost halfway through a transaction: the statement fails with an engine
+// error, nothing of the transaction is stored, and the next action works again.
+TEST_F(ServerFault, LostConnectionMidTransactionStoresNothingAndTheNextActionReconnects)
+{
+    ASSERT_TRUE(db->beginTrans());
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Regels (Nr, Tekst) VALUES (2, 'twee')")));
+    ASSERT_GE(cluster->terminateBackends(database), 1);
+
+    PendingError::clear();
+    EXPECT_FALSE(db->execute(QStringLiteral("INSERT INTO Regels (Nr, Tekst) VALUES (3, 'drie')")));
+    EXPECT_EQ(PendingError::get().number, connectionLost);
+    EXPECT_TRUE(PendingError::get().text.contains(QStringLiteral("verbroken"))) << PendingError::get().text.toStdString();
+    // The transaction went with the connection: nothing more is written as if in it (a
+    // later insert would otherwise land outside any transaction), and it cannot commit.
+    PendingError::clear();
+    EXPECT_FALSE(db->execute(QStringLiteral("INSERT INTO Regels (Nr, Tekst) VALUES (3, 'drie')")));
+    EXPECT_EQ(PendingError::get().number, connectionLost);
+    PendingError::clear();
+    EXPECT_FALSE(db->commitTrans());
+    EXPECT_EQ(PendingError::get().number, connectionLost);
+    EXPECT_TRUE(db->rollback());
+
+    EXPECT_EQ(rowsSeenElsewhere(), 1);
+    auto rs = db->openRecordset(QStringLiteral("SELECT Nr FROM Regels"));
+    ASSERT_TRUE(rs) << PendingError::get().text.toStdString();
+    EXPECT_EQ(rs->recordCount(), 1);
+    EXPECT_TRUE(db->execute(QStringLiteral("INSERT INTO Regels (Nr, Tekst) VALUES (4, 'vier')")));
+    EXPECT_EQ(rowsSeenElsewhere(), 2);
+}
+
+// The server stopped and started again: in between every action is an engine error (never
+// a crash or a hang), afterwards the same handle works.
+TEST_F(ServerFault, StoppedServerGivesEngineErrorsUntilItIsBack)
+{
+    auto table = db->openRecordset(QStringLiteral("Regels"), Recordset::Table);
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(cluster->stop());
+    PendingError::clear();
+    EXPECT_FALSE(db->execute(QStringLiteral("DELETE FROM Regels")));
+    EXPECT_EQ(PendingError::get().number, connectionLost);
+    PendingError::clear();
+    EXPECT_FALSE(db->openRecordset(QStringLiteral("SELECT * FROM Regels")));
+    EXPECT_TRUE(PendingError::isSet());
+    PendingError::clear();
+    EXPECT_FALSE(Database::open(QStringLiteral("/data/FAULTS.MDB")));
+    EXPECT_TRUE(PendingError::get().text.contains(QStringLiteral("databaseserver"))) << PendingError::get().text.toStdString();
+
+    ASSERT_TRUE(cluster->start());
+    PendingError::clear();
+    EXPECT_TRUE(db->execute(QStringLiteral("INSERT INTO Regels (Nr, Tekst) VALUES (5, 'vijf')")))
+        << PendingError::get().text.toStdString();
+    EXPECT_EQ(rowsSeenElsewhere(), 2);
+}
+
+TEST_F(ServerFault, WrongPasswordIsAnEngineErrorNamingTheServer)
+{
+    ASSERT_TRUE(cluster->createRole(QStringLiteral("zaal"), QStringLiteral("geheim"), {database}));
+    cluster->setPassword(QStringLiteral("zaal"), QStringLiteral("fout"));
+    selectEngine(cluster->settings(database, QStringLiteral("zaal")));
+    PendingError::clear();
+    EXPECT_FALSE(Database::open(QStringLiteral("/data/FAULTS.MDB")));
+    EXPECT_EQ(PendingError::get().number, 3151);
+    EXPECT_TRUE(PendingError::get().text.contains(QStringLiteral("databaseserver"))) << PendingError::get().text.toStdString();
+}
