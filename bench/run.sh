@@ -13,6 +13,10 @@
 # The *_wal_peak_mb rows are the largest size the catalog's write-ahead log reached during
 # that import (read at every batch of 100 records and while the indexes are built), the
 # largest of the repeats.
+# The *_pg rows are the same measures on PostgreSQL (a private cluster the script starts
+# and removes), each against psql in the same run: import_100k_pg against psql's \copy of
+# the same rows into the same empty table, export_std_500k_pg against \copy (select ...)
+# to a file; they are skipped with a line saying so when PostgreSQL is absent.
 # A full run takes a few minutes: it makes a 500,000-article delivery and imports it.
 # --keep dir works in dir and leaves the data there; --reuse then takes the catalog kept
 # there instead of a new first start (to profile one measure quickly).
@@ -42,7 +46,46 @@ if ! VANDREL_BUILD_DIR="$build" VANDREL_TARGETS="vandrel-catalogus genlib40 vand
   exit 1
 fi
 
-rows="$("$build/bin/vandrel-speedtable" --program "$build/bin/vandrel-catalogus" "${args[@]}")"
+# The PostgreSQL rows run against a private cluster of the bench's own: a temporary
+# folder, a Unix socket there and no TCP port, as the postgres user when run as root.
+# Without PostgreSQL 15 or later (or psql) the table says the rows are skipped.
+server=()
+pgdir=""
+stop_server() {
+  [ -n "$pgdir" ] || return 0
+  if [ -f "$pgdir/data/postmaster.pid" ]; then
+    as_owner "$pgbin/pg_ctl" -D "$pgdir/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$pgdir"
+}
+as_owner() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+pgbin=""
+for v in $(ls /usr/lib/postgresql 2>/dev/null | sort -rn); do
+  if [ "$v" -ge 15 ] 2>/dev/null && [ -x "/usr/lib/postgresql/$v/bin/pg_ctl" ]; then
+    pgbin="/usr/lib/postgresql/$v/bin"
+    break
+  fi
+done
+if [ -n "$pgbin" ] && command -v psql >/dev/null && { [ "$(id -u)" -ne 0 ] || id postgres >/dev/null 2>&1; }; then
+  pgdir="$(mktemp -d /tmp/vandrel-pgbench-XXXXXX)"
+  trap stop_server EXIT
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$pgdir"
+  echo "Databaseserver starten in $pgdir..." >&2
+  if as_owner "$pgbin/initdb" -D "$pgdir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$pgdir.log" 2>&1 \
+     && as_owner sh -c "printf \"listen_addresses = ''\nunix_socket_directories = '%s'\nport = 5432\n\" '$pgdir' >> '$pgdir/data/postgresql.conf'" \
+     && as_owner "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/server.log" -w start >>"$pgdir.log" 2>&1 \
+     && psql -X -q -h "$pgdir" -p 5432 -U postgres -d postgres -c "CREATE DATABASE vandrel_bench" >>"$pgdir.log" 2>&1; then
+    server=(--server "host=$pgdir port=5432 user=postgres dbname=vandrel_bench sslmode=disable")
+  else
+    tail -20 "$pgdir.log" >&2
+    echo "bench/run.sh: de databaseserver start niet; de PostgreSQL-rijen vallen weg" >&2
+  fi
+  rm -f "$pgdir.log"
+fi
+
+rows="$("$build/bin/vandrel-speedtable" --program "$build/bin/vandrel-catalogus" "${args[@]}" "${server[@]}")"
 if [ "$tsv" -eq 1 ]; then
   printf '%s\n' "$rows"
   exit 0
@@ -52,6 +95,7 @@ printf '%s\n' "$rows" | awk -F'\t' '
   BEGIN {
     printf "%-24s %12s %12s %8s  %-18s %s\n", "measure", "program", "peer", "ratio", "goal", "met"
   }
+  /^#/ { print; next }
   {
     unit = ($1 ~ /_mb$/) ? " MB" : " s"
     goal = $5; met = "?"

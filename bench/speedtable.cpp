@@ -21,8 +21,10 @@
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
 #include "catalogdb/databasehandles.h"
+#include "catalogdb/engineselection.h"
 #include "catalogdb/recordset.h"
 #include "catalogdb/scanfile.h"
+#include "catalogdb/serversettings.h"
 #include "exchange/articleexport.h"
 #include "exchange/articlefile.h"
 #include "exchange/catalogimport.h"
@@ -211,8 +213,9 @@ void print(const Row& r)
 
 class SpeedTable {
 public:
-    SpeedTable(QString program, int repeat, QStringList only, const QString& keep, bool reuse)
-        : program_(std::move(program)), repeat_(repeat), only_(std::move(only)), reuse_(reuse && !keep.isEmpty())
+    SpeedTable(QString program, int repeat, QStringList only, const QString& keep, bool reuse, QString server)
+        : program_(std::move(program)), repeat_(repeat), only_(std::move(only)), reuse_(reuse && !keep.isEmpty()),
+          server_(std::move(server))
     {
         base_ = (keep.isEmpty() ? tmp_.path() : keep) + QLatin1Char('/');
         QDir().mkpath(base_);
@@ -242,6 +245,8 @@ public:
             if (wanted({"start_500k", "start_500k_mb"}))
                 start();
         }
+        if (wanted({"import_100k_pg", "search_two_words_500k_pg", "start_500k_pg", "export_std_500k_pg"}))
+            serverRows();
     }
 
 private:
@@ -375,12 +380,12 @@ private:
         return ok && count >= 100000 ? secondsSince(t0) : -1;
     }
 
-    void importHundredThousand()
+    // The delivery of 100,000 articles in importDir, and the same rows for the peers in rows:
+    // one line each, every column as the import stores it in text.
+    void writeDelivery100k(const QString& importDir, const QString& rows)
     {
         note("import: 100.000 artikelen maken...\n");
-        const QString importDir = base_ + QStringLiteral("delivery100k/");
         QDir().mkpath(importDir);
-        emptyCatalog100k_ = emptyCatalog(base_ + QStringLiteral("empty"));
         demodata::Options options;
         options.articles = 100000;
         const demodata::CatalogWorld world(options);
@@ -391,7 +396,6 @@ private:
         }
         // The same rows for the tool: one line each, every column as the import stores it
         // in text (the tool converts by column affinity as the import's engine does).
-        const QString rows = base_ + QStringLiteral("rows.txt");
         {
             QFile in(importDir + QStringLiteral("VDCDINFO"));
             in.open(QIODevice::ReadOnly);
@@ -414,6 +418,13 @@ private:
                 cli.write(line.toUtf8());
             }
         }
+    }
+
+    void importHundredThousand()
+    {
+        const QString importDir = base_ + QStringLiteral("delivery100k/"), rows = base_ + QStringLiteral("rows.txt");
+        emptyCatalog100k_ = emptyCatalog(base_ + QStringLiteral("empty"));
+        writeDelivery100k(importDir, rows);
         std::vector<double> shipped, noWaits, tool, floor;
         double gap = 0, logPeak = 0;
         GapWatch watch;
@@ -690,6 +701,51 @@ private:
         report({gapName, gap, std::nullopt, QStringLiteral("<0.1 s")});
     }
 
+    // A settled installation in windows: the data directory, a fresh update date, the
+    // communication settings stored (so the start asks for none).
+    bool writeStartSettings(const QString& windows, const QString& dataDir)
+    {
+        QDir().mkpath(windows);
+        const QString ini = windows + QStringLiteral("/VANDREL4.INI");
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        const QString dir = QDir::toNativeSeparators(dataDir);
+        for (const char* key : {"ProductFile", "DigitalFile", "HelpFile", "IndexFile"})
+            PrivateProfile::writeString(QStringLiteral("PathNames"), QLatin1String(key), dir, ini);
+        for (const char* key : {"LastProducts", "LastDigitals", "LastStocks"})
+            PrivateProfile::writeString(QStringLiteral("Updates"), QLatin1String(key), today, ini);
+        CommSettings settings;
+        settings.setFileTransfer(QStringLiteral("OBxfer"));
+        QFile set(windows + QStringLiteral("/VANDREL4.SET"));
+        return set.open(QIODevice::WriteOnly) && set.write(commsettingsfile::serialize(settings)) >= 0;
+    }
+
+    // One start of the program with the settings in windows: seconds to the first painted
+    // rows and its memory then (MB), or nullopt.
+    std::optional<std::pair<double, double>> startOnce(const QString& windows)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VANDREL_WINDIR"), windows);
+        env.insert(QStringLiteral("VANDREL_REPORT_FIRST_PAINT"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        const auto t0 = Clock::now();
+        p.start(program_, {});
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            note("start: geen eerste rijen binnen 60 s\n");
+            return std::nullopt;
+        }
+        const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
+        if (parts.size() < 3 || parts[0] != "first-paint") {
+            note("start: geen melding van de eerste rijen (%s)\n", QString::fromLocal8Bit(p.readAllStandardError()));
+            return std::nullopt;
+        }
+        const double at = double(parts[1].toLongLong()) / 1e9;
+        return std::pair{at - std::chrono::duration<double>(t0.time_since_epoch()).count(), parts[2].toDouble() / 1024.0};
+    }
+
     void start()
     {
         if (!ready_) {
@@ -697,53 +753,279 @@ private:
             return report({QStringLiteral("start_500k_mb"), -1, std::nullopt, QStringLiteral("<100 MB")});
         }
         note("start met 500.000 artikelen...\n");
-        // A settled installation: the data directory, a fresh update date.
         const QString windows = base_ + QStringLiteral("startwindows");
-        QDir().mkpath(windows);
-        const QString ini = windows + QStringLiteral("/VANDREL4.INI");
-        const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        const QString dir = QDir::toNativeSeparators(data_);
-        for (const char* key : {"ProductFile", "DigitalFile", "HelpFile", "IndexFile"})
-            PrivateProfile::writeString(QStringLiteral("PathNames"), QLatin1String(key), dir, ini);
-        for (const char* key : {"LastProducts", "LastDigitals", "LastStocks"})
-            PrivateProfile::writeString(QStringLiteral("Updates"), QLatin1String(key), today, ini);
-        // Communication settings stored, so the start asks for none.
-        {
-            CommSettings settings;
-            settings.setFileTransfer(QStringLiteral("OBxfer"));
-            QFile set(windows + QStringLiteral("/VANDREL4.SET"));
-            if (!set.open(QIODevice::WriteOnly) || set.write(commsettingsfile::serialize(settings)) < 0) {
-                report({QStringLiteral("start_500k"), -1, std::nullopt, QStringLiteral("<0.5 s")});
-                return report({QStringLiteral("start_500k_mb"), -1, std::nullopt, QStringLiteral("<100 MB")});
-            }
+        if (!writeStartSettings(windows, data_)) {
+            report({QStringLiteral("start_500k"), -1, std::nullopt, QStringLiteral("<0.5 s")});
+            return report({QStringLiteral("start_500k_mb"), -1, std::nullopt, QStringLiteral("<100 MB")});
         }
         std::vector<double> seconds, mb;
         for (int i = 0; i < repeat_; ++i) {
-            QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("VANDREL_WINDIR"), windows);
-            env.insert(QStringLiteral("VANDREL_REPORT_FIRST_PAINT"), QStringLiteral("1"));
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            p.setProcessEnvironment(env);
-            const auto t0 = Clock::now();
-            p.start(program_, {});
-            if (!p.waitForFinished(60000)) {
-                p.kill();
-                p.waitForFinished();
-                note("start: geen eerste rijen binnen 60 s\n");
-                continue;
+            if (const auto r = startOnce(windows)) {
+                seconds.push_back(r->first);
+                mb.push_back(r->second);
             }
-            const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-            if (parts.size() < 3 || parts[0] != "first-paint") {
-                note("start: geen melding van de eerste rijen (%s)\n", QString::fromLocal8Bit(p.readAllStandardError()));
-                continue;
-            }
-            const double at = double(parts[1].toLongLong()) / 1e9;
-            seconds.push_back(at - std::chrono::duration<double>(t0.time_since_epoch()).count());
-            mb.push_back(parts[2].toDouble() / 1024.0);
         }
         report({QStringLiteral("start_500k"), median(seconds), std::nullopt, QStringLiteral("<0.5 s")});
         report({QStringLiteral("start_500k_mb"), median(mb), std::nullopt, QStringLiteral("<100 MB")});
+    }
+
+    // ---- The office server: the same measures on PostgreSQL against psql ----
+
+    // psql on the bench's server database; the peer of every server row.
+    QProcess* psql(const QStringList& extra)
+    {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral("psql"), QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
+                                                     QStringLiteral("-t"), QStringLiteral("-v"),
+                                                     QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), server_}
+                                             + extra);
+        return p;
+    }
+
+    // Runs one command through psql; its output, or nullopt (with the message noted).
+    std::optional<QByteArray> psqlCommand(const QString& command)
+    {
+        std::unique_ptr<QProcess> p(psql({QStringLiteral("-c"), command}));
+        if (!p->waitForFinished(-1) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
+            note("psql: %s\n", QString::fromLocal8Bit(p->readAllStandardError()).trimmed());
+            return std::nullopt;
+        }
+        return p->readAllStandardOutput();
+    }
+
+    // The catalog's schema dropped, so the next build starts from nothing.
+    bool dropServerCatalog()
+    {
+        return psqlCommand(QStringLiteral("DROP SCHEMA IF EXISTS vd_clnt4 CASCADE; DROP SCHEMA IF EXISTS vd_ordr4 CASCADE; "
+                                          "DROP SCHEMA IF EXISTS vdcdrom4 CASCADE"))
+            .has_value();
+    }
+
+    // The stored columns of the catalog's Products on the server, in table order.
+    QString serverProductColumns()
+    {
+        const auto out = psqlCommand(QStringLiteral(
+            "SELECT string_agg(quote_ident(column_name), ',' ORDER BY ordinal_position) FROM information_schema.columns "
+            "WHERE table_schema = 'vd_clnt4' AND table_name = 'Products' AND column_name <> 'jet_rowid'"));
+        return out ? QString::fromUtf8(out->trimmed()) : QString();
+    }
+
+    // psql's \copy of a file into a table (or of a query out of it); seconds or -1.
+    double psqlCopyOnce(const QString& copy)
+    {
+        const auto t0 = Clock::now();
+        return psqlCommand(copy) ? secondsSince(t0) : -1;
+    }
+
+    void serverRows()
+    {
+        const QString importName = QStringLiteral("import_100k_pg"), searchName = QStringLiteral("search_two_words_500k_pg"),
+                      startName = QStringLiteral("start_500k_pg"), exportName = QStringLiteral("export_std_500k_pg");
+        if (server_.isEmpty()) {
+            // bench/run.sh passes a private cluster when PostgreSQL is installed.
+            std::printf("# PostgreSQL-rijen overgeslagen: geen databaseserver (PostgreSQL 15 of nieuwer ontbreekt)\n");
+            return;
+        }
+        selectServerEngine(server_);
+        if (wanted({"import_100k_pg"}))
+            serverImport(importName);
+        if (wanted({"search_two_words_500k_pg", "start_500k_pg", "export_std_500k_pg"})) {
+            const bool ready = serverFirstStart();
+            if (wanted({"search_two_words_500k_pg"}))
+                serverSearch(searchName, ready);
+            if (wanted({"export_std_500k_pg"}))
+                serverExport(exportName, ready);
+            if (wanted({"start_500k_pg"}))
+                serverStart(startName, ready);
+        }
+        selectFileEngine();
+    }
+
+    // The import of the same 100,000 articles into an empty catalog on the server,
+    // against psql copying the same rows into the same empty table.
+    void serverImport(const QString& name)
+    {
+        const QString goal = QStringLiteral("<=1.3x");
+        note("import op de server: 100.000 artikelen...\n");
+        const QString importDir = base_ + QStringLiteral("delivery100k/"), rows = base_ + QStringLiteral("rows.txt");
+        if (!QFileInfo::exists(rows))
+            writeDelivery100k(importDir, rows);
+        const QString dir = base_ + QStringLiteral("pgimport/");
+        std::vector<double> program, peer;
+        for (int i = 0; i < repeat_; ++i) {
+            note("import op de server: ronde %s\n", QString::number(i + 1));
+            if (!dropServerCatalog())
+                return report({name, -1, 0.0, goal});
+            emptyCatalog(dir);
+            {
+                auto db = Database::open(dir + catalogDatabaseName);
+                BenchWindow window;
+                CatalogImport import(*db, window);
+                import.setProductFileDirectory(dir);
+                ui_.messages = 0;
+                const auto t0 = Clock::now();
+                import.run(importDir, true);
+                const double s = secondsSince(t0);
+                if (ui_.messages != 0 || import.counts().articles < 100000)
+                    note("import op de server: %s\n", ui_.texts.join(QLatin1Char(';')));
+                program.push_back(ui_.messages == 0 && import.counts().articles >= 100000 ? s : -1);
+            }
+            if (!dropServerCatalog())
+                return report({name, -1, 0.0, goal});
+            emptyCatalog(dir);
+            const QString columns = serverProductColumns();
+            // CSV so that an empty field is a null (a number column takes no ""); no
+            // quoting character the rows hold.
+            peer.push_back(columns.isEmpty() ? -1
+                                             : psqlCopyOnce(QStringLiteral("\\copy vd_clnt4.\"Products\" (") + columns
+                                                            + QStringLiteral(") FROM '") + rows
+                                                            + QStringLiteral("' WITH (FORMAT csv, DELIMITER '|', QUOTE E'\\x01')")));
+        }
+        report({name, median(program), median(peer), goal});
+    }
+
+    // The first start with the 500,000-article delivery on the server (not a goal of its
+    // own here: it makes the catalog the other server rows use). The scan file stays local.
+    bool serverFirstStart()
+    {
+        pgData_ = base_ + QStringLiteral("pgdata/");
+        note("eerste start op de server: levering van 500.000 artikelen...\n");
+        demodata::Options options;
+        options.articles = 500000;
+        options.date = QDate::currentDate();
+        QString error;
+        if (!dropServerCatalog() || !demodata::writeDelivery(pgData_, options, &error)) {
+            note("demodata: %s\n", error);
+            return false;
+        }
+        BuildCatalogDatabase(pgData_, 0);
+        BuildOrdersDatabase(pgData_);
+        programState().programDirectory = programState().productFile = programState().indexFile =
+            programState().digitalFile = programState().helpFile = pgData_;
+        if (OpenCatalogDatabases(pgData_) != OpenOutcome::Opened) {
+            note("eerste start op de server: de catalogus gaat niet open\n");
+            return false;
+        }
+        BenchWindow window;
+        ImportActions actions;
+        actions.closeDatabase = [] { databaseHandles().closeAll(); };
+        CatalogImport import(*databaseHandles().catalog, window, actions);
+        import.setProductFileDirectory(pgData_);
+        import.setSettingsFile(base_ + QStringLiteral("pgfirst.ini"));
+        ui_.restartMessageAt.reset();
+        ui_.messages = 0;
+        const auto t0 = Clock::now();
+        import.run(pgData_, false);
+        databaseHandles().closeAll();
+        if (ui_.messages != 0)
+            note("eerste start op de server: %s\n", ui_.texts.join(QLatin1Char(';')));
+        note("eerste start op de server: %s s\n",
+             QString::number(ui_.restartMessageAt ? std::chrono::duration<double>(*ui_.restartMessageAt - t0).count() : -1));
+        return ui_.messages == 0 && ui_.restartMessageAt && scanFileComplete(pgData_ + scanFileName);
+    }
+
+    // Two words through the local scan file, each hit sought in the server's catalog.
+    void serverSearch(const QString& name, bool ready)
+    {
+        const QString goal = QStringLiteral("<0.010 s; <=0.1x");
+        const QString scan = pgData_ + scanFileName;
+        const auto [text, longer] = ready ? searchWords(scan) : std::pair<QString, QString>{};
+        if (text.isEmpty())
+            return report({name, -1, 0.0, goal});
+        note("zoeken op de server naar \"%s\"...\n", text);
+        auto db = Database::open(pgData_ + catalogDatabaseName);
+        auto rs = db->openRecordset(QStringLiteral("Products"), Recordset::Table);
+        rs->setIndex(QStringLiteral("PrimaryKey"));
+        std::vector<double> program, grep;
+        for (int i = 0; i < std::max(repeat_, 5) * 2; ++i) {
+            const auto t0 = Clock::now();
+            int handle = 0;
+            qp::FOpenAll(scan, qp::AccessRead, qp::ShareCompatibility, handle);
+            db->beginTrans();
+            qint32 state = -1;
+            int hits = 0;
+            while (ScanFind(handle, *rs, state, text))
+                ++hits;
+            db->commitTrans();
+            qp::FClose(handle);
+            program.push_back(hits > 0 ? secondsSince(t0) : -1);
+
+            QProcess p;
+            const auto g0 = Clock::now();
+            p.start(QStringLiteral("grep"), {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("-F"), longer, scan});
+            p.waitForFinished(-1);
+            grep.push_back(secondsSince(g0));
+        }
+        report({name, median(program), median(grep), goal});
+    }
+
+    // The standard export of all articles from the server, against psql writing the same
+    // fields of the same rows with "|" between them.
+    void serverExport(const QString& name, bool ready)
+    {
+        const QString goal = QStringLiteral("<=1.5x");
+        if (!ready)
+            return report({name, -1, 0.0, goal});
+        note("exporteren van de server...\n");
+        auto db = Database::open(pgData_ + catalogDatabaseName);
+        ExportSource list;
+        list.database = db.get();
+        list.recordSource =
+            QStringLiteral("SELECT ArtikelNr, Beschrijving, BrutoPrijs AS [Bruto excl], Per, "
+                           "NettoPrijs AS [Netto excl] FROM Products ORDER BY ProduktGroep, ArtikelNr");
+        list.recordCount = 500000;
+        list.columns = {{QStringLiteral("ArtikelNr"), 0, 8, QStringLiteral("0000000"), false},
+                        {QStringLiteral("Beschrijving"), 1, 34, QString(), false},
+                        {QStringLiteral("Bruto excl"), 2, 8, QStringLiteral("Standard"), true},
+                        {QStringLiteral("Per"), 3, 3, QString(), true},
+                        {QStringLiteral("Netto excl"), 4, 8, QStringLiteral("Standard"), true}};
+        const QString toolOut = base_ + QStringLiteral("pgtool.txt"), out = base_ + QStringLiteral("pgexport.txt");
+        const QString copy = QStringLiteral(
+            "\\copy (SELECT \"ArtikelNr\", \"ProduktGroep\", \"KortingGroep\", \"ArtNummerLev\", \"EANNummer\", "
+            "\"Omschrijving\", \"EenheidKode\", \"BrutoPrijs\", \"VerpaktPer\", \"BestelbaarPer\", \"Per\", "
+            "\"NettoPrijs\" FROM vd_clnt4.\"Products\" ORDER BY \"ArtikelNr\") TO '") + toolOut
+            + QStringLiteral("' WITH (FORMAT csv, DELIMITER '|')");
+        ui_.saveAs = out;
+        std::vector<double> program, tool;
+        for (int i = 0; i < repeat_; ++i) {
+            BenchWindow window;
+            ArticleExport exporter(window);
+            QFile::remove(out);
+            ui_.messages = 0;
+            const auto t0 = Clock::now();
+            const bool ok = exporter.runStandard(list);
+            const double s = secondsSince(t0);
+            program.push_back(ok && exporter.lastCount() >= 500000 && ui_.messages == 1 ? s : -1);
+            tool.push_back(psqlCopyOnce(copy));
+        }
+        ui_.saveAs.clear();
+        QFile::remove(out);
+        QFile::remove(toolOut);
+        report({name, median(program), median(tool), goal});
+    }
+
+    // The program started on the server's catalog: seconds to the first painted rows.
+    void serverStart(const QString& name, bool ready)
+    {
+        const QString goal = QStringLiteral("<1 s");
+        if (!ready)
+            return report({name, -1, std::nullopt, goal});
+        note("start met 500.000 artikelen op de server...\n");
+        const QString windows = base_ + QStringLiteral("pgstartwindows");
+        if (!writeStartSettings(windows, pgData_))
+            return report({name, -1, std::nullopt, goal});
+        ServerSettings settings = ServerSettings::fromConnectionInfo(server_);
+        settings.engine = QStringLiteral("postgresql");
+        if (!settings.save(windows + QStringLiteral("/VANDREL4.INI")))
+            return report({name, -1, std::nullopt, goal});
+        std::vector<double> seconds;
+        for (int i = 0; i < repeat_; ++i)
+            if (const auto s = startOnce(windows))
+                seconds.push_back(s->first);
+        report({name, median(seconds), std::nullopt, goal});
     }
 
     QString program_;
@@ -754,6 +1036,8 @@ private:
     QString base_, data_, emptyCatalog100k_;
     bool ready_ = false;
     BenchUi ui_;
+    QString server_; // libpq connection information of the bench's server, or empty
+    QString pgData_;
 };
 
 } // namespace
@@ -768,6 +1052,7 @@ int main(int argc, char** argv)
     QStringList only;
     QString keep;
     bool reuse = false;
+    QString server;
     for (int i = 1; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
         if (args[i] == u"--reuse")
@@ -778,6 +1063,8 @@ int main(int argc, char** argv)
             repeat = std::max(1, args[++i].toInt());
         else if (args[i] == u"--keep" && hasValue)
             keep = args[++i]; // work there and leave the data behind (for profiling)
+        else if (args[i] == u"--server" && hasValue)
+            server = args[++i]; // libpq connection information: the PostgreSQL rows
         else if (args[i] == u"--only" && hasValue)
             only = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
     }
@@ -785,6 +1072,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gebruik: vandrel-speedtable --program <programma> [--repeat N] [--only naam,naam]\n");
         return 2;
     }
-    SpeedTable(program, repeat, only, keep, reuse).run();
+    SpeedTable(program, repeat, only, keep, reuse, server).run();
     return 0;
 }
