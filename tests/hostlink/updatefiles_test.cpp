@@ -2,7 +2,12 @@
 // asked for, unpacked into a folder of its own and put in place only when whole; every
 // X/Y/ZMODEM download reaches the import; an order file that cannot be read stays.
 #include "hostsimfixture.h"
+#include "pgcluster.h"
 
+#include "catalogdb/catalogschema.h"
+#include "catalogdb/database.h"
+#include "catalogdb/engineselection.h"
+#include "documents/officelock.h"
 #include "exchange/updatefiles.h"
 #include "hostlink/catalogupdate.h"
 #include "hostlink/orderupload.h"
@@ -294,6 +299,52 @@ TEST_F(HostFiles, AnOrderFileThatCannotBeReadIsNeitherSentNorDeleted)
     EXPECT_TRUE(QFile::exists(empty));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_FALSE(QFile::exists(good)) << "the order the host stored is deleted";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HostFiles, AnOrderOpenOnAnotherSeatIsNeitherSentNorDeleted)
+{
+    VANDREL_REQUIRE_PG(pg);
+    struct BackToFiles {
+        ~BackToFiles() { Database::closeAll(); selectFileEngine(); }
+    } backToFiles;
+    selectEngine(pg->settings(pg->createDatabase()));
+    BuildOrdersDatabase(dir.path());
+    auto otherSeat = Database::open(dir.file("VD-ORDR4.MDB"));
+    auto thisSeat = Database::open(dir.file("VD-ORDR4.MDB"));
+    ASSERT_TRUE(otherSeat && thisSeat);
+    const QString held = dir.file("orders/jansen.vdb");
+    const QString free = dir.file("orders/goed.vdb");
+    const QByteArray order = "Afhalen\r\n11-12-2026\r\n\r\nTrue\r\n3\r\n1000012\r\nKnie 22 mm\r\n4,20\r\n3,00\r\x1a";
+    writeFile(held, order);
+    writeFile(free, order);
+    OfficeLock otherWindow;
+    ASSERT_EQ(otherWindow.tryTake(otherSeat.get(), OfficeLock::Kind::OrderFile, "/mnt/k/orders/JANSEN.vdb"),
+              OfficeLock::Outcome::Taken);
+    start();
+    ui.allowUnexpectedOkMessages(true);
+    OrderUploadSession::Options o;
+    o.customerNumber = "0012345";
+    o.orderIntake = "5388100";
+    o.orderRestart = "5388101";
+    OrderUploadSession session(*link, window, o);
+    session.setOfficeDatabase(thisSeat.get());
+    session.run({held, free});
+
+    const QStringList texts = ui.messageTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
+    EXPECT_EQ(texts[0], "Het orderbestand \"" + QDir::toNativeSeparators(held)
+                            + "\" is in gebruik op een andere werkplek of in een ordervenster.\n\n"
+                              "Deze order is niet verzonden; het bestand blijft bewaard.");
+    EXPECT_EQ(fromProgram("tcp").count("TM TO 5388100"), 1);
+    EXPECT_TRUE(QFile::exists(held));
+    EXPECT_FALSE(QFile::exists(free));
+    // The upload let go of what it held: the order sent is free for the other seat.
+    OfficeLock again;
+    EXPECT_EQ(again.tryTake(otherSeat.get(), OfficeLock::Kind::OrderFile, free), OfficeLock::Outcome::Taken);
 }
 
 } // namespace
