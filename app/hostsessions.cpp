@@ -153,6 +153,7 @@ void runCatalogUpdate(FrmArtinfo& window, LinkClock& clock)
     options.settingsFile = settingsFileName();
     options.customerNumber = side.link().hostValues().customerNumber;
     CatalogUpdateSession session(side.link(), side, options);
+    session.setOfficeDatabase(window.catalogDatabase());
     QPointer<FrmArtinfo> target(&window);
     session.setImport([target](const QString& directory) {
         if (target)

@@ -27,6 +27,7 @@
 #include "browser/sqlquote.h"
 #include "browser/textfit.h"
 #include "catalogdb/documentfetch.h"
+#include "exchange/officevalues.h"
 #include "browser/recordsetmodel.h"
 #include "browser/splitterbar.h"
 #include "browser/windowsurface.h"
@@ -581,6 +582,7 @@ void FrmArtinfo::checkCatalogFreshness()
     if (!PrivateProfile::writeString(QStringLiteral("Updates"), QStringLiteral("LastProducts"),
                                      programState().lastProducts, settingsFileName()))
         tellSettingsWriteFailed();
+    OfficeValues(catalog).write(OfficeValues::lastProducts, programState().lastProducts);
 }
 
 void FrmArtinfo::checkStoredLayouts()
@@ -756,9 +758,11 @@ void FrmArtinfo::mnuUpdateDISK_Click()
 void FrmArtinfo::updateReminder()
 {
     pumpEvents();
-    const QString last = PrivateProfile::getString(QStringLiteral("Updates"), QStringLiteral("LastProducts"),
-                                                   QStringLiteral("19010101"), settingsFileName(), 256)
-                             .trimmed();
+    const std::optional<QString> officeLast = OfficeValues(catalogDatabase()).read(OfficeValues::lastProducts);
+    const QString last = officeLast ? officeLast->trimmed()
+                                    : PrivateProfile::getString(QStringLiteral("Updates"), QStringLiteral("LastProducts"),
+                                                                QStringLiteral("19010101"), settingsFileName(), 256)
+                                          .trimmed();
     QDate date(last.left(4).toInt(), last.mid(4, 2).toInt(), last.mid(6, 2).toInt());
     if (!date.isValid())
         date = QDate(1901, 1, 1); // unreadable: as old as never updated

@@ -8,6 +8,7 @@
 #include "catalogdb/database.h"
 #include "catalogdb/engineselection.h"
 #include "documents/officelock.h"
+#include "exchange/officevalues.h"
 #include "exchange/updatefiles.h"
 #include "hostlink/catalogupdate.h"
 #include "hostlink/orderupload.h"
@@ -62,6 +63,7 @@ struct HostFiles : HostSimFixture {
     QString zip;  // what the host sends
     QStringList imported;
     UnpackLimits limits;
+    Database* officeDb = nullptr; // the catalog on the office server, when a test puts it there
 
     HostFiles()
     {
@@ -107,6 +109,7 @@ struct HostFiles : HostSimFixture {
         o.unpackLimits = limits;
         CatalogUpdateSession session(*link, window, o);
         session.setImport([this](const QString& d) { imported << d; });
+        session.setOfficeDatabase(officeDb);
         return session.run();
     }
     void writeOldFiles()
@@ -305,12 +308,55 @@ TEST_F(HostFiles, AnOrderFileThatCannotBeReadIsNeitherSentNorDeleted)
 
 namespace {
 
+// A test that puts the databases on the server leaves the next test the local files.
+struct BackToFiles {
+    ~BackToFiles()
+    {
+        Database::closeAll();
+        selectFileEngine();
+    }
+};
+
+TEST_F(HostFiles, OnTheOfficeServerASecondUpdaterChangesNothingAndTheDateIsTheOffices)
+{
+    VANDREL_REQUIRE_PG(pg);
+    BackToFiles backToFiles;
+    selectEngine(pg->settings(pg->createDatabase()));
+    BuildOrdersDatabase(dir.path()); // any database of the office holds its locks and values
+    auto otherSeat = Database::open(dir.file("VD-ORDR4.MDB"));
+    auto thisSeat = Database::open(dir.file("VD-ORDR4.MDB"));
+    ASSERT_TRUE(otherSeat && thisSeat);
+    officeDb = thisSeat.get();
+    OfficeLock otherUpdate;
+    ASSERT_EQ(otherUpdate.tryTake(otherSeat.get(), OfficeLock::Kind::CatalogUpdate, "catalogus"), OfficeLock::Outcome::Taken);
+    start();
+    writeOldFiles();
+    writeFile(dir.file("VANDREL4.INI"), "[Updates]\r\nLastProducts=19990101\r\n");
+    ui.expectMessage(MsgAnswer::Ok);
+    EXPECT_FALSE(runUpdate());
+    EXPECT_EQ(ui.messageTexts(), QStringList{CatalogUpdateSession::anotherSeatUpdatingMessage});
+    EXPECT_TRUE(fromProgram("tcp").isEmpty()) << "not even connected";
+    expectOldFiles();
+    EXPECT_TRUE(imported.isEmpty());
+
+    // The other seat's update is done and has noted the office's date: this seat asks for
+    // the changes since then, not since its own settings file's date.
+    ASSERT_TRUE(OfficeValues(otherSeat.get()).write(OfficeValues::lastProducts, "20261115"));
+    otherUpdate.release();
+    ui.clearRecorded();
+    ui.expectMessage(MsgAnswer::Ok);
+    ASSERT_TRUE(runUpdate()) << ui.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(fromProgram("tcp").contains("20261115"));
+    EXPECT_FALSE(fromProgram("tcp").contains("19990101"));
+    EXPECT_EQ(imported, QStringList{data});
+    // Held only while it ran.
+    EXPECT_EQ(otherUpdate.tryTake(otherSeat.get(), OfficeLock::Kind::CatalogUpdate, "catalogus"), OfficeLock::Outcome::Taken);
+}
+
 TEST_F(HostFiles, AnOrderOpenOnAnotherSeatIsNeitherSentNorDeleted)
 {
     VANDREL_REQUIRE_PG(pg);
-    struct BackToFiles {
-        ~BackToFiles() { Database::closeAll(); selectFileEngine(); }
-    } backToFiles;
+    BackToFiles backToFiles;
     selectEngine(pg->settings(pg->createDatabase()));
     BuildOrdersDatabase(dir.path());
     auto otherSeat = Database::open(dir.file("VD-ORDR4.MDB"));
