@@ -2,6 +2,7 @@
 
 #include "catalogdb/connection.h"
 #include "catalogdb/database.h"
+#include "catalogdb/engineerror.h"
 #include "catalogdb/field.h"
 #include "catalogdb/index.h"
 #include "catalogdb/tabledef.h"
@@ -50,6 +51,24 @@ bool OfficeValues::ensureTable()
     td.appendIndex(key);
     // Two seats making it at once: the second one's refusal is fine if the table is there.
     return db_->appendTableDef(td) || db_->tableDef(table).has_value();
+}
+
+OfficeValues::Added OfficeValues::addOnce(const QString& name, const QString& value)
+{
+    if (!applies())
+        return Added::Added;
+    if (!ensureTable())
+        return Added::Failed;
+    auto rs = db_->openRecordset(table, Recordset::Table);
+    if (!rs || !rs->addNew() || !rs->setValue(QStringLiteral("Naam"), name) || !rs->setValue(QStringLiteral("Waarde"), value))
+        return Added::Failed;
+    if (rs->update())
+        return Added::Added;
+    rs->cancelUpdate();
+    if (PendingError::get().number != EngineError::DuplicateKey)
+        return Added::Failed;
+    PendingError::clear();
+    return Added::AlreadyThere;
 }
 
 bool OfficeValues::write(const QString& name, const QString& value)

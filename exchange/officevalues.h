@@ -26,6 +26,12 @@ public:
     // with the pending error set when the server refused.
     bool write(const QString& name, const QString& value);
 
+    enum class Added { Added, AlreadyThere, Failed };
+    // Adds name only when no one has: the key of the table decides, also between seats
+    // adding at the same moment (the second waits for the first's transaction and is then
+    // refused). Not applicable: Added.
+    Added addOnce(const QString& name, const QString& value);
+
     static inline const QString lastProducts = QStringLiteral("LastProducts");
 
 private:
