@@ -146,17 +146,29 @@ void DatabaseSettingsForm::cmdTest_Click()
 ServerCheck DatabaseSettingsForm::testConnection(const ServerSettings& s)
 {
     lblResult_->setText(QStringLiteral("Verbinding maken met %1...").arg(s.serverName()));
-    pumpEvents();
+    // Events run while the check waits: the window takes no input meanwhile (a second
+    // click would start a check inside this one), and Esc does not close it half way.
+    setEnabled(false);
+    checking_ = true;
     ServerCheck check;
     {
         const WaitCursor wait;
         check = ServerProbe::check(s);
     }
+    checking_ = false;
+    setEnabled(true);
     lblResult_->setText(check.message);
     lblResult_->setStyleSheet(check.ok() ? QStringLiteral("color: darkgreen") : QStringLiteral("color: darkred"));
     // The window grows with the message instead of squeezing the other texts.
     adjustSize();
     return check;
+}
+
+void DatabaseSettingsForm::reject()
+{
+    // Closing the window while a check waits would leave the check without its window.
+    if (!checking_)
+        QDialog::reject();
 }
 
 void DatabaseSettingsForm::cmdOK_Click()

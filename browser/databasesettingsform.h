@@ -34,6 +34,7 @@ public:
 
     void cmdTest_Click();
     void cmdOK_Click();
+    void reject() override;
 
 private:
     void showEngine();
@@ -44,6 +45,7 @@ private:
     ServerSettings loaded_;
     bool saved_ = false;
     bool atStartUp_ = false;
+    bool checking_ = false;
     QRadioButton* optLocal_ = nullptr;
     QRadioButton* optServer_ = nullptr;
     QLineEdit* txtServer_ = nullptr;

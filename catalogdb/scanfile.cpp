@@ -5,12 +5,13 @@
 #include "app/core/helpers.h"
 #include "app/core/percform.h"
 #include "app/core/quickpak.h"
+#include "app/core/soundsave.h"
 #include "catalogdb/database.h"
 #include "catalogdb/recordset.h"
 #include "catalogdb/connection.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -403,6 +404,12 @@ int BuildScanFile(const QString& fileName, Recordset& recordset, const QString& 
         qp::KillFile(partial);
         return writeError;
     }
+    // On the disk before it takes the name, so a power cut leaves the old file or the
+    // new one whole.
+    if (const int error = soundsave::syncFile(partial)) {
+        qp::KillFile(partial);
+        return error;
+    }
     // One step: the old file stays until the new one is whole.
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(partial.toStdU16String()),
@@ -411,6 +418,7 @@ int BuildScanFile(const QString& fileName, Recordset& recordset, const QString& 
         qp::KillFile(partial);
         return qp::fileerror::PathFileAccessError;
     }
+    soundsave::syncFolder(QFileInfo(fileName).absolutePath());
     return 0;
 }
 
@@ -433,12 +441,9 @@ int RebuildScanFile(Database& catalog, const QString& fileName, ProgressMeter* m
     if (inTransaction)
         catalog.commitTrans();
     QFile::remove(stampFile(fileName));
-    if (error == 0 && stamp) {
-        QSaveFile out(stampFile(fileName));
-        if (out.open(QIODevice::WriteOnly))
-            out.write(QByteArray::number(*stamp));
-        out.commit(); // a stamp that cannot be written only costs a rebuild at the next check
-    }
+    // A stamp that cannot be written only costs a rebuild at the next check.
+    if (error == 0 && stamp)
+        soundsave::replaceFile(stampFile(fileName), QByteArray::number(*stamp));
     return error;
 }
 

@@ -124,6 +124,8 @@ ServerSettings ServerSettings::load(const QString& iniFile)
     s.engine = read("Engine", s.engine).toLower();
     if (s.engine.isEmpty())
         s.engine = sqliteEngine;
+    else if (s.engine == QLatin1String("postgres") || s.engine == QLatin1String("pgsql"))
+        s.engine = postgresEngine; // what people write for it
     s.server = read("Server", s.server);
     bool ok = false;
     const int port = read("Port", QString()).toInt(&ok);

@@ -41,20 +41,45 @@ bool removedWhenMissing(const QString& name)
     return name == QLatin1String("ADDIINFO.TXT") || name == QLatin1String("ALTEINFO.TXT");
 }
 
-// The article file starts as the import reads it: an article record or the end record.
-bool startsWithRecord(const QString& path)
+// The whole article file as the import will read it, in one pass before anything is
+// replaced: every record within the line limit and each an article record (or the end
+// record). Empty when it is sound, else why not (in Dutch).
+QString checkArticleFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return QStringLiteral("Het artikelbestand %1 in het update-archief kan niet worden gelezen.").arg(articleFileName);
     ArticleFile reader(file);
     QByteArray record;
-    if (!reader.readRecord(record))
-        return false;
-    FieldViews fields;
-    splitFields(record, fields);
-    return !fields.isEmpty()
-        && (articleNumber(fields.at(0)) || cp1252::trimmed(fields.at(0)).startsWith("9999999"));
+    qint64 records = 0;
+    qint64 articleRecords = 0;
+    while (reader.readRecord(record)) {
+        ++records;
+        // Only the first field decides; the import reads the others as it stores them.
+        const qsizetype bar = record.indexOf('|');
+        const QByteArrayView first = QByteArrayView(record).first(bar < 0 ? record.size() : bar);
+        if (articleNumber(first) || cp1252::trimmed(first).startsWith("9999999")) {
+            ++articleRecords;
+            continue;
+        }
+        // Blank lines are joined to the record after them: a blank record is the file's end.
+        if (bar < 0 && cp1252::trimmed(QByteArrayView(record)).isEmpty() && !reader.readRecord(record))
+            break;
+        return QStringLiteral("Het artikelbestand %1 in het update-archief is beschadigd: regel %2 is geen artikelregel.")
+            .arg(articleFileName)
+            .arg(records);
+    }
+    if (reader.overlong())
+        return QStringLiteral("Het artikelbestand %1 in het update-archief is beschadigd: regel %2 is langer dan %3 MB.")
+            .arg(articleFileName)
+            .arg(records + 1)
+            .arg(ArticleFile::maxLineBytes >> 20);
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("Het artikelbestand %1 in het update-archief kan niet worden gelezen.").arg(articleFileName);
+    if (articleRecords == 0)
+        return QStringLiteral("Het artikelbestand %1 in het update-archief bevat geen geldige artikelregels.")
+            .arg(articleFileName);
+    return {};
 }
 
 // Puts the folder's swap back as it was before it started: every old file that went
@@ -137,8 +162,12 @@ bool UpdateFiles::recoverInterrupted(const QString& directory, QString* problem)
                 strandedHere << QDir::toNativeSeparators(folder);
             } else {
                 undoSwap(dir, folder, swap, strandedHere);
-                if (strandedHere.isEmpty())
+                // The old files back on the disk before the list that could undo it goes.
+                soundsave::syncFolder(dir);
+                if (strandedHere.isEmpty()) {
                     QFile::remove(listPath);
+                    soundsave::syncFolder(folder);
+                }
             }
         }
         if (strandedHere.isEmpty()) {
@@ -176,16 +205,21 @@ const QStringList& UpdateFiles::names()
 }
 
 bool UpdateFiles::install(const QString& archive, const QString& directory, ZipEvents& events, QString* problem,
-                          const UnpackLimits& limits)
+                          const UnpackLimits& limits, bool* oldFilesKept)
 {
     QString ignored;
     QString& why = problem ? *problem : ignored;
     why.clear();
+    bool keptHere = true;
+    bool& kept = oldFilesKept ? *oldFilesKept : keptHere;
+    kept = true;
     const QString dir = QDir::fromNativeSeparators(AddBackslash(QDir::toNativeSeparators(directory)));
     // A swap an earlier install left half done is undone first: its old files are the
     // ones this install puts aside.
-    if (!recoverInterrupted(directory, &why))
+    if (!recoverInterrupted(directory, &why)) {
+        kept = false; // an earlier update's files are still out of place
         return false;
+    }
     QTemporaryDir staging(dir + stagingPattern + QStringLiteral("XXXXXX"));
     if (!staging.isValid()) {
         why = QStringLiteral("In \"%1\" kan geen map worden aangemaakt om het update-archief uit te pakken.")
@@ -223,10 +257,18 @@ bool UpdateFiles::install(const QString& archive, const QString& directory, ZipE
         why = QStringLiteral("Het update-archief is onvolledig: het artikelbestand %1 ontbreekt.").arg(articleFileName);
         return false;
     }
-    if (!startsWithRecord(staged.first())) {
-        why = QStringLiteral("Het artikelbestand %1 in het update-archief bevat geen geldige artikelregels.")
-                  .arg(articleFileName);
+    why = checkArticleFile(staged.first());
+    if (!why.isEmpty())
         return false;
+    // Each new file on the disk before its name goes in place: after a power cut the
+    // folder holds the old set or the new one, whole.
+    for (const QString& file : staged) {
+        if (file.isEmpty())
+            continue;
+        if (const int error = soundsave::syncFile(file)) {
+            why = soundsave::failureMessage(file, error);
+            return false;
+        }
     }
 
     // Old files aside, new ones in; every step can be undone until the last has succeeded.
@@ -255,13 +297,20 @@ bool UpdateFiles::install(const QString& archive, const QString& directory, ZipE
         why = soundsave::failureMessage(swapListPath, error);
         return false;
     }
+    // The unpack folder's own name too: a start after a power cut must find the list.
+    if (const int error = soundsave::syncFolder(dir)) {
+        why = soundsave::failureMessage(swapListPath, error);
+        return false;
+    }
     // An old file that cannot go back keeps the staging folder and its list (the next
     // start tries again), and the user is told where it is.
     const auto undo = [&] {
         QStringList stranded;
         undoSwap(dir, staging.path(), swap, stranded);
+        soundsave::syncFolder(dir);
         if (stranded.isEmpty())
             return;
+        kept = false;
         staging.setAutoRemove(false);
         why += QStringLiteral("\nDe vorige bestanden konden niet worden teruggezet en staan nog in:\n") +
                stranded.join(QLatin1Char('\n'));
@@ -287,8 +336,18 @@ bool UpdateFiles::install(const QString& archive, const QString& directory, ZipE
         if (afterSwapStep)
             afterSwapStep(int(i + 1));
     }
+    // The renames on the disk before the list goes: until then a start after a power cut
+    // puts the old set back, from then on the new set stands.
+    for (const QString& folder : {dir, aside}) {
+        if (const int error = soundsave::syncFolder(folder)) {
+            why = soundsave::failureMessage(dir + articleFileName, error);
+            undo();
+            return false;
+        }
+    }
     // All in place: from here an ended program leaves nothing to undo.
     QFile::remove(swapListPath);
+    soundsave::syncFolder(staging.path());
     return true; // the old files go with the staging folder
 }
 

@@ -22,7 +22,11 @@ class ZipEvents;
 // - the archive is unpacked into a folder of its own inside the download folder (one
 //   disk, so the files can be renamed into place), within the unpack limits;
 // - it is checked before anything is replaced: it unpacked whole (checksums), it holds
-//   the article file "VDCDINFO" once, and that file starts with an article or end record;
+//   the article file "VDCDINFO" once, and every record of that file is within the line
+//   limit and an article record (or the end record), read in one pass;
+// - each new file is flushed to the disk before it is renamed into place, and the folders
+//   are synced after the renames and before the swap's list goes, so that after a power
+//   cut the folder holds the old set (put back by the list) or the new set, whole;
 // - then the old files are moved aside, the new ones renamed into place, and the old ones
 //   deleted only once all are in place; a failure on the way puts the old ones back;
 // - before the first file is moved, a list of the swap ("wissel.lst": each name, and
@@ -42,10 +46,12 @@ public:
     static const QStringList& names();
 
     // archive: the downloaded file; directory: the download folder. True when the new
-    // files are in place. False when nothing changed; problem then says why in Dutch, or
-    // is empty when the unpacking reported its error through events.
+    // files are in place. False when they are not; problem then says why in Dutch, or is
+    // empty when the unpacking reported its error through events. oldFilesKept tells
+    // whether the previous files are in place, whole (false only when one could not go
+    // back, and problem then says where it is).
     static bool install(const QString& archive, const QString& directory, ZipEvents& events, QString* problem,
-                        const UnpackLimits& limits = {});
+                        const UnpackLimits& limits = {}, bool* oldFilesKept = nullptr);
 
     // Undoes the swaps of installs that were ended part-way in directory (see above).
     // True when nothing was left to undo or all was undone; false when an old file could

@@ -294,6 +294,9 @@ bool ZipArchive::extract(const QString& archive, const QString& targetDirectory,
 
     int code = 0;
     ZipHandle z = openArchiveWithoutPadding(archive, ZIP_RDONLY | ZIP_CHECKCONS, code);
+    // libzip refuses a directory naming one entry twice as "exists": the archive is damaged.
+    if (!z && code == ZIP_ER_EXISTS)
+        return fail(ZIP_ER_INCONS, QDir::toNativeSeparators(archive) + QStringLiteral(" (een bestand staat er meer dan eens in)"));
     if (!z)
         return fail(code, QDir::toNativeSeparators(archive));
 

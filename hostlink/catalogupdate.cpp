@@ -9,8 +9,10 @@
 #include "app/core/helpers.h"
 #include "app/core/privateprofile.h"
 #include "app/core/settings.h"
+#include "app/core/soundsave.h"
 #include "app/core/ui.h"
 #include "exchange/updatefiles.h"
+#include "exchange/updatelock.h"
 #include "exchange/zipprogresswindow.h"
 #include "hostlink/hostlink.h"
 #include "hostlink/hostvalues.h"
@@ -38,6 +40,8 @@ const QString CatalogUpdateSession::stalledMessage =
 namespace {
 
 const QByteArray archiveName = QByteArrayLiteral("VDCDINFO.ZIP");
+// X/Y/ZMODEM receive into a folder of their own beside the archive.
+const QString receiveFolderPrefix = QStringLiteral("VDCDINFO.ONTVANGST-");
 
 bool has(const QByteArray& line, const char* text)
 {
@@ -106,6 +110,23 @@ bool CatalogUpdateSession::run()
         return false;
     }
 
+    // One update at a time in a folder: a second copy changes nothing there. The lock is
+    // held until the import has run.
+    UpdateLock lock;
+    const QString folder = AddBackslash(options_.downloadDirectory);
+    UpdateLock::Result taken = lock.tryLock(folder);
+    if (taken == UpdateLock::Result::HeldByAnother)
+        link_.clock().waitUntil(
+            [&] { return (taken = lock.tryLock(folder)) != UpdateLock::Result::HeldByAnother; }, options_.lockWaitMs);
+    if (taken == UpdateLock::Result::HeldByAnother) {
+        msgBox(UpdateLock::busyMessage(folder), MsgIcon::Information, MsgButtons::Ok, messageTitle);
+        return false;
+    }
+    // Without a lock file (a folder that cannot take one) the update runs as before, but
+    // cannot tell another copy's receive folder from a leftover.
+    if (taken == UpdateLock::Result::Taken)
+        removeLeftoverReceiveFolders();
+
     // 1. Connect.
     window_.setMainWindowEnabled(false);
     const int mode = link_.settings().connectionMode();
@@ -168,9 +189,12 @@ bool CatalogUpdateSession::run()
     const QString dir = AddBackslash(options_.downloadDirectory);
     ZipProgressWindow unpacking;
     QString problem;
-    if (!UpdateFiles::install(dir + QString::fromLatin1(archiveName), dir, unpacking, &problem, options_.unpackLimits)) {
+    bool kept = true;
+    if (!UpdateFiles::install(dir + QString::fromLatin1(archiveName), dir, unpacking, &problem, options_.unpackLimits,
+                              &kept)) {
+        // Only said when it is so: an old file that could not go back is named instead.
         msgBox((problem.isEmpty() ? QStringLiteral("Het update-archief kan niet worden uitgepakt.") : problem)
-                   + QStringLiteral("\n\n") + UpdateFiles::keptMessage,
+                   + (kept ? QStringLiteral("\n\n") + UpdateFiles::keptMessage : QString()),
                MsgIcon::Critical, MsgButtons::Ok, messageTitle);
         return false;
     }
@@ -251,7 +275,7 @@ bool CatalogUpdateSession::download(int mode, const QString& configuredType)
             } else {
                 // The sender names the file: it lands in a folder of its own, and only the
                 // archive is taken from there.
-                QTemporaryDir incoming(AddBackslash(options_.downloadDirectory) + QStringLiteral("VDCDINFO.ONTVANGST-XXXXXX"));
+                QTemporaryDir incoming(AddBackslash(options_.downloadDirectory) + receiveFolderPrefix + QStringLiteral("XXXXXX"));
                 const auto protocol = type == QLatin1String("XMODEM") ? SerialFileTransfer::Protocol::Xmodem
                     : type == QLatin1String("YMODEM")                 ? SerialFileTransfer::Protocol::Ymodem
                                                                       : SerialFileTransfer::Protocol::Zmodem;
@@ -324,6 +348,18 @@ bool CatalogUpdateSession::download(int mode, const QString& configuredType)
     return true;
 }
 
+void CatalogUpdateSession::removeLeftoverReceiveFolders()
+{
+    // Called under the update lock: no other copy can be receiving in this folder, so
+    // every receive folder here is one a copy left when it was ended during a transfer.
+    const QDir dir(options_.downloadDirectory);
+    if (options_.downloadDirectory.trimmed().isEmpty() || !dir.exists())
+        return;
+    for (const QString& name : dir.entryList({receiveFolderPrefix + QLatin1Char('*')},
+                                             QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        QDir(dir.filePath(name)).removeRecursively();
+}
+
 bool CatalogUpdateSession::takeArchive(const QString& incoming, QStringList& refused)
 {
     const QString target = AddBackslash(options_.downloadDirectory) + QString::fromLatin1(archiveName);
@@ -332,12 +368,16 @@ bool CatalogUpdateSession::takeArchive(const QString& incoming, QStringList& ref
             refused << name;
             continue;
         }
-        // Renamed over the old archive in one step.
+        // On the disk first, then renamed over the old archive in one step, and the
+        // rename on the disk too.
+        const QString received = QDir(incoming).filePath(name);
+        if (soundsave::syncFile(received) != 0)
+            return false;
         std::error_code error;
-        std::filesystem::rename(QFile::encodeName(QDir(incoming).filePath(name)).toStdString(),
-                                QFile::encodeName(target).toStdString(), error);
+        std::filesystem::rename(QFile::encodeName(received).toStdString(), QFile::encodeName(target).toStdString(),
+                                error);
         if (!error)
-            return true;
+            return soundsave::syncFolder(options_.downloadDirectory) == 0;
     }
     return false;
 }

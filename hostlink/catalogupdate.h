@@ -34,7 +34,13 @@ class SessionWindow;
 // - the import runs only when the unpacking reported no error;
 // - the download phase waits for the host's closing line and for an X/Y/ZMODEM transfer
 //   only while the host sends something: two minutes without a byte from it end the
-//   session with stalledMessage (hung up, nothing unpacked).
+//   session with stalledMessage (hung up, nothing unpacked);
+// - one update at a time per download folder (UpdateLock, held from before the connect
+//   until the import has run): a second copy waits lockWaitMs, then says another copy is
+//   updating and changes nothing. X/Y/ZMODEM receive folders a copy left when it was
+//   ended during a transfer are removed under that lock at the next update;
+// - the received archive is on the disk before it is renamed into place (OB-XFER writes
+//   it through the sound save, X/Y/ZMODEM's file is synced before its rename).
 class CatalogUpdateSession {
 public:
     struct Options {
@@ -45,6 +51,7 @@ public:
         int obxferSilenceMs = 30000;
         int serialPauseMs = 2000;  // the pause between looks at a running X/Y/ZMODEM transfer
         int stallMs = 120000;      // the download phase ends after this long without a byte from the host
+        int lockWaitMs = 5000;     // how long a second copy waits for another's update to end
         UnpackLimits unpackLimits;
     };
 
@@ -74,6 +81,7 @@ public:
 private:
     bool end(const QString& message);
     bool download(int mode, const QString& type);
+    void removeLeftoverReceiveFolders();
     // Moves the archive out of an X/Y/ZMODEM folder; other names go to refused.
     bool takeArchive(const QString& incoming, QStringList& refused);
 

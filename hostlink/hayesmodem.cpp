@@ -81,8 +81,13 @@ void HayesModem::abortDial()
     answers_.clear();
     port_.write("\r"); // any character ends the dial
     waitForAnswer(QByteArray(), answerTimeoutMs);
-    if (phase_ == Phase::Dialing)
+    if (phase_ == Phase::Online) {
+        // It connected just as we ended the dial: dropping DTR ends that call at once.
+        port_.close();
         endCall(true);
+    } else if (phase_ == Phase::Dialing) {
+        endCall(true);
+    }
 }
 
 int HayesModem::hangUp()

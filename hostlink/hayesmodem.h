@@ -57,6 +57,8 @@ public:
 
     // In data mode (after CONNECT): received bytes belong to the host.
     bool online() const { return phase_ == Phase::Online; }
+    // A dial is under way: no answer from the modem yet.
+    bool dialing() const { return phase_ == Phase::Dialing; }
     // Data-mode bytes, watched for the modem's own "NO CARRIER" when the port has no
     // carrier line to read.
     void watchOnlineData(const QByteArray& bytes);

@@ -60,22 +60,61 @@ HostLink::HostLink(LinkClock& clock, QObject* parent)
     connect(&tcp_, &TcpTransport::closed, this, &HostLink::onTcpClosed);
     connect(&tcp_, &Transport::failed, this, &HostLink::onTcpError);
     connect(&tcp_, &Transport::sendComplete, this, &HostLink::onTcpSendComplete);
-    connect(&tcp_, &Transport::dataArrived, this, [this] {
-        setLamp(Receive, LampYellow);
-        receive(tcp_.readAll());
-        setLamp(Receive, LampOff);
-    });
+    connect(&tcp_, &Transport::dataArrived, this, &HostLink::pullReceived);
     // What waits in the socket and the port is bounded as well: the rest stays with the
     // peer (flow control) until the dialogue reads on.
-    tcp_.setReadBufferSize(ReceiveBuffer::defaultLimit);
-    comm_.port().setReadBufferSize(64 * 1024);
+    tcp_.setReadBufferSize(tcpReadLimit);
+    comm_.port().setReadBufferSize(serialReadLimit);
 }
 
 void HostLink::receive(const QByteArray& bytes)
 {
     if (!buffer_.append(bytes))
-        abandonLine(QStringLiteral("SysteemMelding: Orbisnet stuurt meer gegevens dan verwerkt kunnen worden "
-                                   "(meer dan 1 MB). De verbinding is verbroken."));
+        abandonLine(overflowText());
+}
+
+QString HostLink::overflowText()
+{
+    return QStringLiteral("SysteemMelding: Orbisnet stuurt meer gegevens dan verwerkt kunnen worden "
+                          "(meer dan 1 MB). De verbinding is verbroken.");
+}
+
+QString HostLink::notTakingText()
+{
+    return QStringLiteral("SysteemMelding: Orbisnet neemt de verzonden gegevens niet af. De verbinding is verbroken.");
+}
+
+void HostLink::pullReceived()
+{
+    Transport* from = nullptr;
+    if (mode_ == 3)
+        from = &tcp_;
+    else if (mode_ == 1 && tapi_.online())
+        from = &comm_;
+    else
+        return;
+    if (from->bytesAvailable() <= 0)
+        return;
+    // Only as much as the buffer has room for: the rest waits in the socket or the port
+    // (and beyond that with the host), so memory stays bounded however fast it sends.
+    const qint64 take = std::min<qint64>(from->bytesAvailable(), buffer_.room());
+    if (take > 0) {
+        const bool serial = from == &comm_;
+        if (serial)
+            comm_.setReceiveNotifications(false);
+        setLamp(Receive, LampYellow);
+        const QByteArray bytes = from->read(take);
+        buffer_.append(bytes);
+        if (serial)
+            tapi_.watchOnlineData(bytes);
+        setLamp(Receive, LampOff);
+        if (serial)
+            comm_.setReceiveNotifications(true);
+    }
+    // A full buffer with more waiting: the host is more than the limit ahead of what the
+    // dialogue (or the block download, which takes every frame it holds) consumes.
+    if (buffer_.room() == 0 && from->bytesAvailable() > 0)
+        abandonLine(overflowText());
 }
 
 void HostLink::abandonLine(const QString& message)
@@ -151,10 +190,15 @@ bool HostLink::connectModem()
     setModemMsg(QStringLiteral("Voorbereiden verbindingsopbouw..."));
     callResult_ = -1;
     requestId_ = tapi_.dial(settings_.telephoneNumber().trimmed());
-    if (!clock_.waitUntil([this] { return callResult_ != -1; }, dialLimitMs)) {
+    if (!clock_.waitUntil([this] { return callResult_ != -1 || unloaded_; }, dialLimitMs)) {
         tapi_.abortDial();
         if (callResult_ == -1)
             callResult_ = 2;
+    }
+    if (unloaded_) {
+        // The window was closed while dialling: the port is closed already (unload).
+        tapi_.closeLine();
+        return false;
     }
     if (callResult_ != 0)
         return false;
@@ -329,12 +373,14 @@ void HostLink::SendOut(const QByteArray& text)
     setLamp(Transmit, LampYellow);
     if (mode_ == 3) {
         // The socket keeps sends in order: a send never waits for the one before it to
-        // leave. Only one that has stayed pending too long means the host stopped
-        // taking data: the same rule as the modem's stall.
-        if (sendPending_ && clock_.nowMs() - pendingSince_ > stallLimitMs) {
+        // leave. One that has stayed pending too long, or too much pending, means the host
+        // stopped taking data (the same rule as the modem's stall): a host that sends
+        // without reading our answers cannot pile them up here.
+        if ((sendPending_ && clock_.nowMs() - pendingSince_ > stallLimitMs)
+            || tcp_.bytesToWrite() + text.size() > sendLimit) {
             sendBusy_ = false;
             sendPending_ = false;
-            Disconnect();
+            abandonLine(notTakingText());
             setLamp(Transmit, LampOff);
             return;
         }
@@ -354,8 +400,8 @@ void HostLink::SendOut(const QByteArray& text)
             if (!comm_.carrier())
                 break;
             if (clock_.nowMs() - charStart > stallLimitMs) {
-                Disconnect();
                 comm_.clearOutput();
+                abandonLine(notTakingText());
                 setLamp(Transmit, LampOff);
                 sendBusy_ = false;
                 return;
@@ -379,15 +425,7 @@ void HostLink::onTcpSendComplete()
 
 void HostLink::ReadOut()
 {
-    if (mode_ != 1 || !tapi_.online() || comm_.bytesAvailable() <= 0)
-        return;
-    comm_.setReceiveNotifications(false);
-    setLamp(Receive, LampYellow);
-    const QByteArray bytes = comm_.readAll();
-    receive(bytes);
-    tapi_.watchOnlineData(bytes);
-    setLamp(Receive, LampOff);
-    comm_.setReceiveNotifications(true);
+    pullReceived();
 }
 
 void HostLink::onSerialData()
@@ -400,6 +438,7 @@ bool HostLink::TCPlineinput(QByteArray& line)
 {
     const qint64 start = clock_.nowMs();
     for (;;) {
+        pullReceived();
         const qsizetype end = buffer_.bytes().indexOf("\r\n");
         if (end >= 0) {
             line = buffer_.bytes().left(end);
@@ -479,6 +518,15 @@ void HostLink::Disconnect()
 void HostLink::unload()
 {
     unloaded_ = true;
+    if (tapi_.dialing()) {
+        // No call to hang up yet, and waiting for the modem's answer to an aborted dial
+        // could see it connect meanwhile: closing the port drops DTR, which ends the dial
+        // (or a call it just made) at once.
+        emit busyRequested();
+        tapi_.closeLine();
+        emit releaseRequested();
+        return;
+    }
     if (comm_.isOpen()) {
         emit busyRequested();
         Disconnect();

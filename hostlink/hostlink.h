@@ -32,6 +32,11 @@ public:
     static constexpr int hangUpAttempts = 3;
     // The longest host line the dialogue reads; a longer one ends the call.
     static constexpr qsizetype lineLimit = 8192;
+    // What the socket and the serial port keep before they stop reading (the rest waits
+    // with the host), and what may wait to go out to a host that does not read.
+    static constexpr qint64 tcpReadLimit = ReceiveBuffer::defaultLimit;
+    static constexpr qint64 serialReadLimit = 64 * 1024;
+    static constexpr qint64 sendLimit = 1024 * 1024;
 
     explicit HostLink(LinkClock& clock = LinkClock::system(), QObject* parent = nullptr);
     ~HostLink() override;
@@ -46,6 +51,8 @@ public:
     bool Connect(int mode);
     void Disconnect();
     void SendOut(const QByteArray& text);
+    // Moves received bytes from the socket or the port into the receive buffer, as far as
+    // it has room; a host that overfills both ends the call (faultText says so).
     void ReadOut();
     bool TCPlineinput(QByteArray& line);
     bool CDHolding() const;
@@ -115,6 +122,9 @@ private:
     void onTcpError(int number, const QString& description);
     void onTcpSendComplete();
     void receive(const QByteArray& bytes);
+    void pullReceived();
+    static QString overflowText();
+    static QString notTakingText();
 
     LinkClock& clock_;
     CommSettings settings_;

@@ -24,12 +24,18 @@ class TcpChannel final : public ObxferChannel {
 public:
     explicit TcpChannel(HostLink& link) : link_(link) {}
     bool isConnected() override { return IsConnected(link_); }
-    QByteArray receive(int maxWaitMs) override
+    QByteArray receive(int maxWaitMs, qsizetype maxBytes) override
     {
         ReceiveBuffer& buffer = link_.receiveBuffer();
+        link_.ReadOut();
         if (buffer.isEmpty())
-            waitOnLink(link_, maxWaitMs, [&buffer] { return !buffer.isEmpty(); });
-        return buffer.takeAll();
+            waitOnLink(link_, maxWaitMs, [this, &buffer] {
+                link_.ReadOut();
+                return !buffer.isEmpty() || link_.stopped();
+            });
+        QByteArray bytes = buffer.takeFront(maxBytes);
+        link_.ReadOut(); // the socket's rest, now that there is room again
+        return bytes;
     }
     void send(const QByteArray& bytes) override { SendLine(link_, bytes); }
     void setTransferInProgress(bool on) override { link_.setTransferInProgress(on); }
@@ -50,14 +56,22 @@ public:
     }
     ~SerialChannel() override { link_.comm().setReceiveNotifications(true); }
     bool isConnected() override { return IsConnected(link_); }
-    QByteArray receive(int maxWaitMs) override
+    QByteArray receive(int maxWaitMs, qsizetype maxBytes) override
     {
         SerialTransport& port = link_.comm();
         if (pending_.isEmpty() && port.bytesAvailable() == 0)
             waitOnLink(link_, maxWaitMs, [&port] { return port.bytesAvailable() > 0; });
-        QByteArray bytes = std::move(pending_);
+        QByteArray bytes;
+        if (pending_.size() > maxBytes) {
+            bytes = pending_.left(maxBytes);
+            pending_.remove(0, maxBytes);
+            return bytes;
+        }
+        bytes = std::move(pending_);
         pending_.clear();
-        const QByteArray fresh = port.isOpen() ? port.readAll() : QByteArray();
+        // The port's rest waits in its own bounded buffer, and beyond it with the host.
+        const qint64 room = maxBytes - bytes.size();
+        const QByteArray fresh = port.isOpen() && room > 0 ? port.read(room) : QByteArray();
         link_.watchSerialInput(fresh);
         bytes += fresh;
         return bytes;

@@ -2,6 +2,7 @@
 
 #include "app/core/cp1252.h"
 #include "app/core/helpers.h"
+#include "app/core/soundsave.h"
 #include "app/core/ui.h"
 
 #include <QDir>
@@ -76,9 +77,7 @@ void ObxferReceiver::showStatus(const QString& text)
 
 void ObxferReceiver::closeFile()
 {
-    if (file_)
-        file_->close();
-    file_.reset();
+    file_.reset(); // a transfer not committed leaves the previous file as it was
 }
 
 bool ObxferReceiver::cancel(const QString& message, const QString& status)
@@ -86,7 +85,7 @@ bool ObxferReceiver::cancel(const QString& message, const QString& status)
     channel_.send(BuildFrame("CD" + blockNumber_));
     msgBox(message, MsgIcon::Critical, MsgButtons::Ok, messageTitle);
     showStatus(status);
-    closeFile(); // a partial file after too many errors or a write error is kept
+    closeFile();
     blockNumber_ = "00";
     channel_.setTransferInProgress(false);
     return false;
@@ -96,11 +95,7 @@ bool ObxferReceiver::hostFault(const QString& message)
 {
     channel_.send(BuildFrame("CD" + blockNumber_));
     channel_.hostFault(message);
-    if (file_) {
-        const QString path = file_->fileName();
-        closeFile();
-        QFile::remove(path);
-    }
+    closeFile();
     blockNumber_ = "00";
     channel_.setTransferInProgress(false);
     return false;
@@ -128,54 +123,60 @@ bool ObxferReceiver::receiveFrames(QString& fileName)
     bool tookFrame = false;
     for (;;) {
         if (!channel_.isConnected()) {
-            if (file_) {
-                const QString path = file_->fileName();
-                closeFile();
-                QFile::remove(path);
-            }
+            closeFile();
             channel_.setTransferInProgress(false);
             return false;
         }
-        // Frames already waiting are taken without waiting for more.
-        accumulator_.append(channel_.receive(tookFrame ? 0 : options_.pollMs));
+        // Frames already waiting are taken without waiting for more; never more than fits.
+        accumulator_.append(channel_.receive(tookFrame ? 0 : options_.pollMs, receiveLimit - accumulator_.pending()));
 
+        // Every complete frame held is handled in this pass: what stays is at most one
+        // frame still coming in.
+        tookFrame = false;
+        bool progress = false;
         QByteArray payload;
-        tookFrame = accumulator_.takeFrame(payload);
+        while (accumulator_.takeFrame(payload)) {
+            tookFrame = true;
+            const int outcome = handleFrame(payload, fileName, progress);
+            if (outcome != 0)
+                return outcome > 0;
+        }
         if (accumulator_.overflowed())
             return hostFault(QStringLiteral("SysteemMelding: Orbisnet stuurt een blok van meer dan %1 kB. "
                                             "De download is afgebroken en de verbinding verbroken.")
                                  .arg(FrameAccumulator::frameLimit / 1024));
-        if (!tookFrame) {
-            if (now_() - silenceSince_ > options_.silenceMs) {
-                // Asking again for ever would hold the program on a host that is gone.
-                if (++silentAsks_ > options_.maxSilentAsks)
-                    return hostFault(QStringLiteral("SysteemMelding: Orbisnet stuurt geen blokken meer. "
-                                                    "De download is afgebroken en de verbinding verbroken."));
-                channel_.send(BuildFrame((errorCount_ == 0 ? "NU" : "RU") + blockNumber_));
-                silenceSince_ = now_();
-            }
-            continue;
+        if (progress) {
+            silenceSince_ = now_();
+            silentAsks_ = 0;
+        } else if (now_() - silenceSince_ > options_.silenceMs) {
+            // Asking again for ever would hold the program on a host that is gone.
+            if (++silentAsks_ > options_.maxSilentAsks)
+                return hostFault(QStringLiteral("SysteemMelding: Orbisnet stuurt geen blokken meer. "
+                                                "De download is afgebroken en de verbinding verbroken."));
+            channel_.send(BuildFrame((errorCount_ == 0 ? "NU" : "RU") + blockNumber_));
+            silenceSince_ = now_();
         }
-        if (payload.isEmpty())
-            continue;
-        silenceSince_ = now_();
-        silentAsks_ = 0;
-        const QByteArrayView rest = QByteArrayView(payload).sliced(std::min<qsizetype>(2, payload.size()));
-        switch (FrameType(payload)) {
-        case TypeIU:
-            if (!file_ && !handleHeader(rest.toByteArray(), fileName))
-                return false;
-            break;
-        case TypeUB:
-            if (file_) {
-                const int outcome = handleData(rest);
-                if (outcome != 0)
-                    return outcome > 0;
-            }
-            break;
-        default:
-            break;
-        }
+    }
+}
+
+int ObxferReceiver::handleFrame(const QByteArray& payload, QString& fileName, bool& progress)
+{
+    if (payload.isEmpty())
+        return 0;
+    const QByteArrayView rest = QByteArrayView(payload).sliced(std::min<qsizetype>(2, payload.size()));
+    switch (FrameType(payload)) {
+    case TypeIU:
+        if (file_)
+            return 0;
+        progress = true;
+        return handleHeader(rest.toByteArray(), fileName) ? 0 : -1;
+    case TypeUB:
+        if (!file_)
+            return 0;
+        progress = true;
+        return handleData(rest);
+    default:
+        return 0;
     }
 }
 
@@ -202,9 +203,9 @@ bool ObxferReceiver::handleHeader(const QByteArray& rest, QString& fileName)
     const QString localName = acceptedFileName(name_, options_.acceptedNames);
     if (localName.isEmpty())
         return cancel(fileMessage, fileStatus);
-    auto file = std::make_unique<QFile>(AddBackslash(options_.downloadDirectory) + localName);
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate) || !file->resize(fileSize_)
-        || !file->seek(0))
+    // Written beside the previous file and put in its place only once whole and on the disk.
+    auto file = std::make_unique<soundsave::StreamedFile>(AddBackslash(options_.downloadDirectory) + localName);
+    if (file->open() != 0)
         return cancel(fileMessage, fileStatus);
     file_ = std::move(file);
     bytesWritten_ = 0;
@@ -231,10 +232,10 @@ int ObxferReceiver::handleData(QByteArrayView rest)
     errorCount_ = 0;
 
     if (data.isEmpty()) {
-        const bool cut = file_->flush() && file_->resize(bytesWritten_);
+        const bool committed = file_->commit() == 0;
         closeFile();
         silenceSince_ = 0;
-        if (!cut) {
+        if (!committed) {
             cancel(QStringLiteral("Er is een schrijffout tijdens de download ontstaan!"),
                    QStringLiteral("schrijffout tijdens download opgetreden, update afgebroken"));
             return -1;
@@ -252,7 +253,7 @@ int ObxferReceiver::handleData(QByteArrayView rest)
                QStringLiteral("Bestand groter dan aangekondigd, update afgebroken"));
         return -1;
     }
-    if (file_->write(data.data(), data.size()) != data.size()) {
+    if (file_->write(QByteArray::fromRawData(data.data(), data.size())) != 0) {
         cancel(QStringLiteral("Er is een schrijffout tijdens de download ontstaan!"),
                QStringLiteral("schrijffout tijdens download opgetreden, update afgebroken"));
         return -1;

@@ -2,6 +2,8 @@
 
 #include "hostlink/obxfer.h"
 
+#include "app/core/soundsave.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -19,8 +21,9 @@ public:
     virtual ~ObxferChannel() = default;
     virtual bool isConnected() = 0;
     // Lets pending window events run, waiting at most maxWaitMs for data, and hands back
-    // every byte received since the last call (the first call: what was already waiting).
-    virtual QByteArray receive(int maxWaitMs) = 0;
+    // at most maxBytes of what was received since the last call (the first call: what was
+    // already waiting); the rest stays for the next call.
+    virtual QByteArray receive(int maxWaitMs, qsizetype maxBytes) = 0;
     virtual void send(const QByteArray& bytes) = 0;
     // While true the link leaves the line to the receiver.
     virtual void setTransferInProgress(bool) {}
@@ -41,13 +44,19 @@ public:
 // - with accepted names given (a session always gives the file it expects), any other
 //   name is refused the same way, so a host can never name one of the program's own
 //   files; letter case is ignored and the file is written under the accepted spelling;
-// - when the transfer ends well the file is cut to the bytes actually received (the
-//   header's length is set beforehand, so a short transfer must not leave zeros behind);
+// - the file is written beside the previous one of its name (the sound save) and put in
+//   its place, flushed to the disk, only when the transfer ended well: a cancelled, cut
+//   or failed transfer leaves the previous file as it was and nothing partial behind;
 // - a header announcing size 0 shows 100 % at once;
 // - what arrived after the last frame is handed back to the link, so a host line that
 //   came in the same read as the end block is not lost;
 // - bytes that cannot begin a frame are dropped as they arrive, and the 30 seconds of
-//   silence count whenever no complete frame is waiting (also after such noise).
+//   silence count whenever no header or data block arrives (also after such noise, and
+//   under a stream of frames that bring nothing);
+// - what is held between the channel and the frames is bounded (receiveLimit): each
+//   pass takes only what fits and handles every complete frame it holds, so a host
+//   sending frames faster than they are handled waits on the connection instead of
+//   filling memory.
 class ObxferReceiver {
 public:
     struct Options {
@@ -59,6 +68,9 @@ public:
         int pollMs = 100;          // longest single wait for data
         int maxSilentAsks = 4;     // asking again after this many silences ends the call
     };
+
+    // The most bytes held for cutting into frames: the largest frame and room for more.
+    static constexpr qsizetype receiveLimit = 1024 * 1024;
 
     ObxferReceiver(ObxferChannel& channel, Options options);
     ~ObxferReceiver();
@@ -76,6 +88,8 @@ public:
 
 private:
     bool receiveFrames(QString& fileName);
+    // 1: file done, 0: go on, -1: ended; progress is set when the frame moved the transfer on.
+    int handleFrame(const QByteArray& payload, QString& fileName, bool& progress);
     bool handleHeader(const QByteArray& rest, QString& fileName);
     // 1: file done, 0: go on, -1: cancelled.
     int handleData(QByteArrayView rest);
@@ -92,7 +106,7 @@ private:
     obxfer::FrameAccumulator accumulator_;
     QByteArray blockNumber_ = "00";
     QByteArray acknowledgement_;
-    std::unique_ptr<QFile> file_;
+    std::unique_ptr<soundsave::StreamedFile> file_;
     QString name_;
     qint64 fileSize_ = 0;
     qint64 bytesWritten_ = 0;

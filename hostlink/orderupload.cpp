@@ -28,6 +28,36 @@ bool has(const QByteArray& line, const char* text)
 
 } // namespace
 
+int OrderUploadSession::orderLineCount(const QByteArray& content)
+{
+    // Read as the receipt reads it: reference, delivery date, address lines up to the
+    // pick-up flag, then blocks of quantity, article number, description and two amounts.
+    constexpr int lineLength = 1024;
+    DocumentLineReader reader(content);
+    bool flagSeen = false;
+    while (!reader.atEnd() && !flagSeen) {
+        const QByteArray line = reader.readLine(lineLength);
+        if (reader.lineNumber() <= 2)
+            continue;
+        const QByteArray flag = line.trimmed().toUpper();
+        flagSeen = flag == "TRUE" || flag == "FALSE";
+    }
+    int count = 0;
+    while (flagSeen && !reader.atEnd()) {
+        const QByteArray quantity = reader.readLine(lineLength).trimmed();
+        if (quantity.isEmpty())
+            continue;
+        bool quantityOk = false, articleOk = false;
+        const qint64 amount = quantity.toLongLong(&quantityOk);
+        const qint64 article = reader.readLine(lineLength).trimmed().toLongLong(&articleOk);
+        for (int i = 0; i < 3 && !reader.atEnd(); ++i)
+            reader.readLine(lineLength);
+        if (quantityOk && articleOk && amount > 0 && article > 0 && article <= 9999999)
+            ++count;
+    }
+    return count;
+}
+
 OrderUploadSession::OrderUploadSession(HostLink& link, SessionWindow& window, Options options)
     : link_(link), window_(window), options_(std::move(options))
 {
@@ -60,11 +90,15 @@ bool OrderUploadSession::readOrderFile(const QString& path, QByteArray& content)
         else if (content.size() > maxOrderFileBytes)
             reason = QStringLiteral("het bestand is groter dan 16 MB en is geen orderbestand");
     }
-    if (reason.isEmpty())
+    QString text;
+    if (!reason.isEmpty())
+        text = QStringLiteral("Het orderbestand \"%1\" kan niet worden gelezen: %2.").arg(QDir::toNativeSeparators(path), reason);
+    else if (orderLineCount(content) == 0)
+        text = QStringLiteral("Het orderbestand \"%1\" bevat geen bestelregels.").arg(QDir::toNativeSeparators(path));
+    else
         return true;
     content.clear();
-    msgBox(QStringLiteral("Het orderbestand \"%1\" kan niet worden gelezen: %2.").arg(QDir::toNativeSeparators(path), reason)
-               + QStringLiteral("\n\n") + QStringLiteral("Deze order is niet verzonden; het bestand blijft bewaard."),
+    msgBox(text + QStringLiteral("\n\n") + QStringLiteral("Deze order is niet verzonden; het bestand blijft bewaard."),
            MsgIcon::Warning, MsgButtons::Ok, messageTitle);
     return false;
 }

@@ -18,8 +18,8 @@ class SessionWindow;
 // The order file is sent line by line as the program reads it (a line ends at CR LF,
 // the file at its Ctrl-Z marker), each line followed by CR LF, then the session's own
 // Ctrl-Z. Each order file is read whole before its "TM TO": one that cannot be read, is
-// empty or is larger than maxOrderFileBytes is not sent at all (the user is told, the
-// file stays) and the session goes on with the next.
+// empty, holds no order line (orderLineCount) or is larger than maxOrderFileBytes is not
+// sent at all (the user is told, the file stays) and the session goes on with the next.
 class OrderUploadSession {
 public:
     struct Options {
@@ -45,6 +45,10 @@ public:
     static const QString messageTitle; // "Verzenden bestelling"
     // An order of thousands of lines is well under a megabyte.
     static constexpr qint64 maxOrderFileBytes = qint64(16) << 20;
+
+    // The order lines of an order file's bytes with a quantity and an article number
+    // above 0: an order without one (only Ctrl-Z, only blank lines) is never sent.
+    static int orderLineCount(const QByteArray& content);
 
 private:
     bool readOrderFile(const QString& path, QByteArray& content);

@@ -21,6 +21,15 @@ QByteArray ReceiveBuffer::takeAll()
     return all;
 }
 
+QByteArray ReceiveBuffer::takeFront(qsizetype count)
+{
+    if (count >= data_.size())
+        return takeAll();
+    QByteArray front = data_.left(count);
+    data_.remove(0, count);
+    return front;
+}
+
 qsizetype ReceiveBuffer::indexOfCaseBlind(const QByteArray& text) const
 {
     return vandrel::indexOfCaseBlind(data_, text);

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace vandrel {
 
 // Received host data not yet consumed: 8-bit bytes, appended at the end by the link,
@@ -19,6 +21,10 @@ public:
     bool append(const QByteArray& bytes);
     void setLimit(qsizetype limit) { limit_ = limit; }
     qsizetype limit() const { return limit_; }
+    // What may still be appended before the limit is reached.
+    qsizetype room() const { return std::max<qsizetype>(limit_ - data_.size(), 0); }
+    // At most count bytes from the front, removed from the buffer.
+    QByteArray takeFront(qsizetype count);
     // Everything, leaving the buffer empty.
     QByteArray takeAll();
     // Puts text back in front of what is there (a line reader read too far). Not counted

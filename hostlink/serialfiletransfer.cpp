@@ -8,6 +8,8 @@ namespace {
 
 // Enough for the host's closing lines; the protocols' own last words are shorter.
 constexpr qsizetype answerTailLimit = 1024;
+// Bytes handed to the program and not yet taken by it.
+constexpr qint64 relayLimit = 256 * 1024;
 
 } // namespace
 
@@ -15,6 +17,7 @@ SerialFileTransfer::SerialFileTransfer(SerialTransport& port, QObject* parent)
     : QObject(parent), port_(port)
 {
     connect(&process_, &QProcess::readyReadStandardOutput, this, &SerialFileTransfer::relayToPort);
+    connect(&process_, &QProcess::bytesWritten, this, &SerialFileTransfer::relayFromPort);
     connect(&process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         ended(status == QProcess::NormalExit ? code : -1);
     });
@@ -43,6 +46,7 @@ bool SerialFileTransfer::start(Protocol protocol, const QString& directory, cons
                                const QByteArray& alreadyReceived)
 {
     stop();
+    protocol_ = protocol;
     finished_ = false;
     exitCode_ = -1;
     bytesReceived_ = 0;
@@ -75,7 +79,13 @@ void SerialFileTransfer::relayFromPort()
 {
     if (!relaying_ || process_.state() != QProcess::Running)
         return;
-    const QByteArray bytes = port_.port().readAll();
+    // Only what the program can take soon: the rest waits in the port's bounded buffer
+    // (and beyond it with the host), so a host sending faster than the program reads
+    // cannot fill memory.
+    const qint64 room = relayLimit - process_.bytesToWrite();
+    if (room <= 0)
+        return;
+    const QByteArray bytes = port_.port().read(room);
     if (!bytes.isEmpty())
         toProgram(bytes);
 }
@@ -93,6 +103,10 @@ QByteArray SerialFileTransfer::takeInputAfterLastAnswer()
 {
     QByteArray bytes = std::move(afterLastAnswer_);
     afterLastAnswer_.clear();
+    // A ZMODEM sender closes with "OO" (over and out) after the receiver's last answer:
+    // the protocol's, not the host's text.
+    if (protocol_ == Protocol::Zmodem && bytes.startsWith("OO"))
+        bytes.remove(0, 2);
     return bytes;
 }
 

@@ -53,6 +53,7 @@ private:
 
     SerialTransport& port_;
     QProcess process_;
+    Protocol protocol_ = Protocol::Xmodem;
     bool finished_ = false;
     int exitCode_ = -1;
     bool relaying_ = false;

@@ -33,6 +33,7 @@ public:
     void clearOutput() override;
     qint64 bytesAvailable() const override { return port_.bytesAvailable(); }
     QByteArray readAll() override { return port_.readAll(); }
+    QByteArray read(qint64 maxBytes) override { return port_.read(maxBytes); }
     void close() override;
 
 private:

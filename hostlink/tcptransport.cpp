@@ -50,6 +50,13 @@ void TcpTransport::write(const QByteArray& bytes)
     socket_.write(bytes);
 }
 
+void TcpTransport::abort()
+{
+    if (socket_.state() == QAbstractSocket::ConnectedState)
+        socket_.flush();
+    socket_.abort();
+}
+
 void TcpTransport::close()
 {
     if (socket_.state() != QAbstractSocket::UnconnectedState)

@@ -4,6 +4,8 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace vandrel {
 
 // The internet connection (the socket control TCP1).
@@ -30,8 +32,11 @@ public:
     // Exactly what is waiting: QIODevice::readAll() allocates 16 KB or more per call,
     // however little arrived, and a receive buffer holding that memory keeps it.
     QByteArray readAll() override { return socket_.read(socket_.bytesAvailable()); }
+    QByteArray read(qint64 maxBytes) override { return socket_.read(std::min(maxBytes, socket_.bytesAvailable())); }
     void close() override;
-    void abort() { socket_.abort(); }
+    // Ends the connection at once. What is queued goes out first as far as the system
+    // takes it now (a cancel frame to a host we cut off), without waiting for it.
+    void abort();
     // Bytes the socket keeps before it stops reading (0: no limit).
     void setReadBufferSize(qint64 size) { socket_.setReadBufferSize(size); }
 

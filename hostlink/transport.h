@@ -22,6 +22,8 @@ public:
     virtual void clearOutput() = 0;
     virtual qint64 bytesAvailable() const = 0;
     virtual QByteArray readAll() = 0;
+    // At most maxBytes of what is waiting; the rest stays in the transport.
+    virtual QByteArray read(qint64 maxBytes) = 0;
     virtual void close() = 0;
 
 signals:

@@ -14,6 +14,8 @@
 
 #ifdef Q_OS_WIN
 #include <QSaveFile>
+#include <io.h>
+#include <windows.h>
 #else
 #include <cerrno>
 #include <cstdlib>
@@ -294,6 +296,50 @@ void StreamedFile::cancel()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+}
+
+#endif
+
+#ifdef Q_OS_WIN
+
+int syncFile(const QString& path)
+{
+    QFile file(quickpak::localPath(path));
+    if (!file.open(QIODevice::ReadWrite))
+        return fe::PathFileAccessError;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    return FlushFileBuffers(handle) ? fe::None : fe::DeviceIoError;
+}
+
+int syncFolder(const QString&)
+{
+    return fe::None;
+}
+
+#else
+
+namespace {
+
+int syncPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return fileError(errno);
+    const int result = ::fsync(fd) == 0 ? fe::None : fileError(errno);
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
+int syncFile(const QString& path)
+{
+    return syncPath(quickpak::localPath(path), O_RDONLY);
+}
+
+int syncFolder(const QString& directory)
+{
+    return syncPath(quickpak::localPath(directory), O_RDONLY | O_DIRECTORY);
 }
 
 #endif

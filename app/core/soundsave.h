@@ -45,6 +45,14 @@ private:
 #endif
 };
 
+// The sound save's own steps, for files another writer made (an unpacked archive, a
+// file a transfer program received) before they are renamed into place: syncFile puts
+// the file's content on the disk, syncFolder the folder's entries (the renames into and
+// out of it). Each returns 0 or a file error number. On Windows a folder needs no sync
+// (its entries are journalled with the rename) and syncFolder returns 0.
+int syncFile(const QString& path);
+int syncFolder(const QString& directory);
+
 // "Fout tijdens opslaan <path>: <reason>", the message every failed save shows.
 QString failureMessage(const QString& path, int errorNumber);
 

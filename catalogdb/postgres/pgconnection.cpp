@@ -808,6 +808,22 @@ const QSet<QString>& sqlKeywords()
 }
 } // namespace
 
+QString PgConnection::columnList(const QString& table) const
+{
+    if (!pg_)
+        return {};
+    Result r = execParams(pg_,
+                          "SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                          "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = $1 AND "
+                          "n.nspname = current_schema() AND a.attnum > 0 AND NOT a.attisdropped "
+                          "AND a.attname <> 'jet_rowid' ORDER BY a.attnum",
+                          {table.toUtf8()});
+    QStringList names;
+    for (int i = 0; r.ok() && i < r.rows(); ++i)
+        names << JetSql::quoteName(r.text(i, 0));
+    return names.isEmpty() ? QString() : QStringLiteral(" (") + names.join(QStringLiteral(", ")) + u')';
+}
+
 void PgConnection::loadNames() const
 {
     names_.clear();
@@ -907,6 +923,17 @@ QByteArray PgConnection::adapt(const QString& sql, int& parameters, QByteArray& 
             }
         }
     }
+    // INSERT INTO t SELECT/VALUES without a column list: the table's own columns named, so
+    // the values do not land in the hidden row id (which comes first).
+    qsizetype insertTarget = -1;
+    {
+        const qsizetype a = nextSig(t, -1);
+        const qsizetype b = a >= 0 ? nextSig(t, a) : -1;
+        const qsizetype c = b >= 0 ? nextSig(t, b) : -1;
+        const qsizetype d = c >= 0 ? nextSig(t, c) : -1;
+        if (d >= 0 && isWord(t[a], "INSERT") && isWord(t[b], "INTO") && (isWord(t[d], "SELECT") || isWord(t[d], "VALUES")))
+            insertTarget = c;
+    }
     QString out;
     auto closeItem = [&](Level& l) {
         if (l.inOrderBy || l.createIndexColumns) {
@@ -998,6 +1025,8 @@ QByteArray PgConnection::adapt(const QString& sql, int& parameters, QByteArray& 
                     const QString stored = storedName(tok.text);
                     if (!stored.isEmpty()) {
                         out += JetSql::quoteName(stored);
+                        if (i == insertTarget)
+                            out += columnList(stored);
                         continue;
                     }
                 }
@@ -1009,6 +1038,8 @@ QByteArray PgConnection::adapt(const QString& sql, int& parameters, QByteArray& 
             name.replace(QStringLiteral("\"\""), QStringLiteral("\""));
             const QString stored = storedName(name);
             out += stored.isEmpty() ? tok.text : JetSql::quoteName(stored);
+            if (i == insertTarget)
+                out += columnList(stored.isEmpty() ? name : stored);
             continue;
         }
         case Token::Punct:

@@ -163,6 +163,8 @@ private:
     // Names of tables and columns by their lower case: the dialect's names ignore case, the
     // server's quoted names do not, so every name is written as it is stored.
     QString storedName(const QString& name) const;
+    // " (a, b, ...)": the visible columns of a table in the search path, in their order.
+    QString columnList(const QString& table) const;
     void loadNames() const;
     mutable QHash<QString, QString> names_;
     mutable qint64 namesLoaded_ = -1; // monotonic ms; -1: to be read

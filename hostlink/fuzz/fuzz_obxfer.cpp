@@ -26,13 +26,18 @@ struct Wire final : vandrel::ObxferChannel {
     qint64 clock = 0;
     bool up = true;
     bool isConnected() override { return up; }
-    QByteArray receive(int maxWaitMs) override
+    QByteArray receive(int maxWaitMs, qsizetype maxBytes) override
     {
         if (chunks.isEmpty()) {
             clock += maxWaitMs + 1000; // silence passes quickly; the line drops at the end
             if (clock > 200000)
                 up = false;
             return {};
+        }
+        if (chunks.first().size() > maxBytes) {
+            QByteArray part = chunks.first().left(maxBytes);
+            chunks.first().remove(0, maxBytes);
+            return part;
         }
         return chunks.takeFirst();
     }

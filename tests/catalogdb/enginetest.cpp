@@ -614,3 +614,21 @@ TEST_P(EngineOnBoth, StreamedRecordsetGivesTheRowsOfTheOrdinaryOne)
     EXPECT_FALSE(none->hasCurrent());
     EXPECT_TRUE(none->eof());
 }
+
+// An insert without a column list fills the table's own columns in their order (the
+// server's hidden row id takes none of the values).
+TEST_P(EngineOnBoth, InsertWithoutColumnListFillsTheColumnsInOrder)
+{
+    test::TestDir dir;
+    auto db = smallDb(dir.file(QStringLiteral("a.mdb")));
+    ASSERT_TRUE(db->execute(QStringLiteral("CREATE TABLE Kopie (Nr LONG, Groep TEXT(5))")));
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Kopie SELECT Nr, Groep FROM Art WHERE Nr >= 30")))
+        << PendingError::get().text.toStdString();
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Kopie VALUES (99, 'z')"))) << PendingError::get().text.toStdString();
+    auto rs = db->openRecordset(QStringLiteral("SELECT Nr, Groep FROM Kopie ORDER BY Nr"));
+    ASSERT_TRUE(rs);
+    QStringList rows;
+    for (; rs->hasCurrent(); rs->moveNext())
+        rows << rs->value(0).toString() + u'=' + rs->value(1).toString();
+    EXPECT_EQ(rows, (QStringList{"30=b", "40=a", "50=C", "99=z"}));
+}

@@ -1,6 +1,7 @@
 // The update's unpacking: XMODEM padding, the unpack limits, and the new update files
 // put in place only once all of them are whole.
 #include "exchange/updatefiles.h"
+#include "exchange/updatelock.h"
 #include "exchange/ziparchive.h"
 #include "exchange/zipcommand.h"
 #include "testdir.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -224,18 +227,33 @@ TEST(UpdateFiles, AFailedUpdateKeepsTheOldFiles)
     ASSERT_GT(damaged.indexOf("PK\x01\x02"), 100);
     damaged[damaged.indexOf("PK\x01\x02") - 10] ^= 0x55; // inside the deflated data
 
+    // One entry name twice in the archive's directory (libzip will not write that itself).
+    QByteArray sameNameTwice = makeArchive(archive, {{"VDCDINFO", articles}, {"VDCDINFX", articles}});
+    sameNameTwice.replace("VDCDINFX", "VDCDINFO");
+    const QByteArray record = articles.left(articles.indexOf('\n') + 1);
+    const QByteArray end = articles.mid(record.size());
+
     const struct {
         const char* what;
         QList<std::pair<QByteArray, QByteArray>> entries; // empty: the bytes below
         QByteArray bytes;
         const char* problem; // empty: the unpacking reported it
+        const char* unpackError = "";
     } cases[] = {
         {"damaged", {}, damaged, ""},
         {"truncated", {}, good.left(good.size() / 2), ""},
         {"not an archive", {}, "dit is geen zip", ""},
+        {"one name twice", {}, sameNameTwice, "", "Het archief is beschadigd: "},
         {"no article file", {{"GRPINFO.TXT", "groepen"}}, {}, "Het update-archief is onvolledig: het artikelbestand VDCDINFO ontbreekt."},
-        {"no records", {{"VDCDINFO", QByteArray(3 << 20, 'x')}, {"GRPINFO.TXT", "groepen"}}, {},
+        {"no records", {{"VDCDINFO", "\r\n"}, {"GRPINFO.TXT", "groepen"}}, {},
          "Het artikelbestand VDCDINFO in het update-archief bevat geen geldige artikelregels."},
+        {"one overlong line", {{"VDCDINFO", QByteArray(3 << 20, 'x')}, {"GRPINFO.TXT", "groepen"}}, {},
+         "Het artikelbestand VDCDINFO in het update-archief is beschadigd: regel 1 is langer dan 1 MB."},
+        // Later records are checked as well, before anything is replaced.
+        {"an overlong third record", {{"VDCDINFO", record + record + QByteArray(3 << 20, 'A') + "|\r\n" + end}}, {},
+         "Het artikelbestand VDCDINFO in het update-archief is beschadigd: regel 3 is langer dan 1 MB."},
+        {"a third record that is none", {{"VDCDINFO", record + record + "geen artikel|\r\n" + end}}, {},
+         "Het artikelbestand VDCDINFO in het update-archief is beschadigd: regel 3 is geen artikelregel."},
         {"twice", {{"VDCDINFO", articles}, {"vdcdinfo", articles}}, {}, "Het update-archief bevat het bestand VDCDINFO meer dan eens."},
     };
     for (const auto& c : cases) {
@@ -252,6 +270,10 @@ TEST(UpdateFiles, AFailedUpdateKeepsTheOldFiles)
         EXPECT_FALSE(UpdateFiles::install(archive, data, events, &problem));
         EXPECT_EQ(problem, QString::fromUtf8(c.problem));
         EXPECT_EQ(events.errors.isEmpty(), *c.problem != 0) << events.errors.join('|').toStdString();
+        if (*c.unpackError) {
+            EXPECT_TRUE(events.errors.value(0).startsWith(QString::fromUtf8(c.unpackError)))
+                << events.errors.join('|').toStdString();
+        }
         EXPECT_EQ(filesUnder(data), (QStringList{"ADDIINFO.TXT", "ALTEINFO.TXT", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.ZIP"}));
         for (const char* name : {"VDCDINFO", "GRPINFO.TXT", "ADDIINFO.TXT", "ALTEINFO.TXT"})
             EXPECT_EQ(readFile(data + name), "oud") << name;
@@ -336,4 +358,44 @@ TEST(UpdateFiles, LeftoversWithoutASwapGoAndAnInstallOfAnotherCopyIsLeftAlone)
     EXPECT_EQ(readFile(data + "GRPINFO.TXT"), "groepen");
     EXPECT_EQ(readFile(data + "VD-CLNT4.MDB"), "catalogus");
     EXPECT_EQ(readFile(data + "VDCDINFO.UITPAK-ef34gh/vorige/GRPINFO.TXT"), "van de ander");
+}
+
+// One update at a time per folder: a second holder is refused, and a copy that is killed
+// while it holds the lock holds nothing any more.
+TEST(UpdateLock, OneHolderPerFolderAndAKilledCopyLetsGo)
+{
+    test::TestDir dir;
+    const QString data = dir.file("data") + "/";
+    QDir().mkpath(data);
+    {
+        UpdateLock first, second;
+        EXPECT_EQ(first.tryLock(data), UpdateLock::Result::Taken);
+        EXPECT_EQ(second.tryLock(data), UpdateLock::Result::HeldByAnother);
+        first.unlock();
+        EXPECT_EQ(second.tryLock(data), UpdateLock::Result::Taken);
+    }
+    EXPECT_EQ(UpdateLock().tryLock(dir.file("bestaat-niet") + "/"), UpdateLock::Result::Unavailable);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        UpdateLock held;
+        const char taken = held.tryLock(data) == UpdateLock::Result::Taken ? 'j' : 'n';
+        (void)!::write(ready[1], &taken, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    EXPECT_EQ(taken, 'j');
+    UpdateLock mine;
+    EXPECT_EQ(mine.tryLock(data), UpdateLock::Result::HeldByAnother);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(mine.tryLock(data), UpdateLock::Result::Taken);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }

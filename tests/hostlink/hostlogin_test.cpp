@@ -2,7 +2,16 @@
 // a Hayes modem on a pseudo-terminal (mode 1).
 #include "hostsimfixture.h"
 
+#include "hostlink/hayesmodem.h"
 #include "hostlink/linkhelpers.h"
+#include "hostlink/serialtransport.h"
+
+#include <QSocketNotifier>
+
+#include <pty.h>
+#include <unistd.h>
+
+#include <memory>
 
 using namespace vandrel;
 using namespace vandrel::test;
@@ -241,3 +250,60 @@ TEST_F(ModemLogin, SendOutWhileDownDropsTheText)
 }
 
 } // namespace
+
+namespace {
+
+// A modem played on a pseudo-terminal: "OK" to AT, nothing to the dial, and "CONNECT"
+// to the character that ends a dial, as a modem does whose call just came through.
+struct ConnectingModem {
+    int master = -1, slave = -1;
+    char name[128] = {};
+    QByteArray heard;
+    std::unique_ptr<QSocketNotifier> notifier;
+
+    ConnectingModem()
+    {
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        notifier = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
+            char bytes[256];
+            const ssize_t n = ::read(master, bytes, sizeof bytes);
+            if (n <= 0)
+                return;
+            heard += QByteArray(bytes, int(n));
+            for (qsizetype end; (end = heard.indexOf('\r')) >= 0; heard.remove(0, end + 1)) {
+                const QByteArray line = heard.left(end);
+                const QByteArray answer = line == "AT" ? "OK" : line.isEmpty() ? "CONNECT 2400" : QByteArray();
+                if (!answer.isEmpty())
+                    (void)!::write(master, "\r\n" + answer + "\r\n", size_t(answer.size() + 4));
+            }
+        });
+    }
+    ~ConnectingModem()
+    {
+        notifier.reset();
+        ::close(master);
+        ::close(slave);
+    }
+};
+
+} // namespace
+
+TEST(HayesModem, ADialThatConnectsWhileItIsEndedIsPutOnHook)
+{
+    ConnectingModem modem;
+    ASSERT_GE(modem.master, 0);
+    ScaledClock clock(20);
+    SerialTransport port;
+    HayesModem tapi(port, clock);
+    QList<int> states;
+    QObject::connect(&tapi, &HayesModem::callStateChanged, [&states](int s) { states << s; });
+    ASSERT_TRUE(tapi.openLine(QString::fromLatin1(modem.name)));
+    tapi.dial("0201234567");
+    ASSERT_TRUE(tapi.dialing());
+    tapi.abortDial();
+    EXPECT_FALSE(tapi.online());
+    EXPECT_FALSE(port.isOpen()) << "the call that came through is ended by dropping DTR";
+    EXPECT_EQ(states.last(), callstate::Idle);
+}

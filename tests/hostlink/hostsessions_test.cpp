@@ -15,13 +15,20 @@
 #include "hostlink/obxfer.h"
 #include "hostlink/orderreceipt.h"
 #include "hostlink/orderupload.h"
+#include "hostlink/serialfiletransfer.h"
+#include "hostlink/serialtransport.h"
 #include "hostlink/sessionwindow.h"
 #include "printing/recordingprintdevice.h"
 #include "tools/demodata/catalogfiles.h"
 #include "tools/demodata/updatearchive.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <pty.h>
+#include <unistd.h>
 
 using namespace vandrel;
 using namespace vandrel::test;
@@ -527,6 +534,42 @@ TEST_F(CatalogUpdate, OverTheModemWithZmodem)
     EXPECT_TRUE(sent.contains("RUN VDCDCLNT 19010101 0012345 4.0.12 SYNC\r"));
     EXPECT_FALSE(sent.contains("SYNC\r\n"));
     EXPECT_TRUE(sent.contains("DL Z VDCDINFO.ZIP\r"));
+}
+
+// What the line brought after the transfer program's last answer goes back to the
+// dialogue; ZMODEM's closing "OO" is the protocol's, not the host's text.
+TEST(SerialFileTransfer, TheZmodemSendersOverAndOutIsNotHostText)
+{
+    TestDir dir;
+    // A stand-in for lrzsz that answers nothing and ends.
+    for (const char* program : {"rz", "rb"}) {
+        const QString path = dir.file(QString::fromLatin1(program));
+        writeFile(path, "#!/bin/sh\nsleep 1\nexit 0\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()) + ":" + path);
+    for (const auto protocol : {SerialFileTransfer::Protocol::Zmodem, SerialFileTransfer::Protocol::Ymodem}) {
+        int master = -1, slave = -1;
+        char name[128] = {};
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        SerialTransport port;
+        ASSERT_TRUE(port.open(QString::fromLatin1(name)));
+        SerialFileTransfer transfer(port);
+        ASSERT_TRUE(transfer.start(protocol, dir.path(), "VDCDINFO.ZIP"));
+        const QByteArray tail = "OO* DOWNLOAD OK: VDCDINFO.ZIP\r\n";
+        ASSERT_EQ(::write(master, tail.constData(), size_t(tail.size())), tail.size());
+        QElapsedTimer waited;
+        waited.start();
+        while (transfer.isRunning() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(transfer.takeInputAfterLastAnswer(),
+                  protocol == SerialFileTransfer::Protocol::Zmodem ? tail.mid(2) : tail);
+        port.close();
+        ::close(master);
+        ::close(slave);
+    }
+    qputenv("PATH", path);
 }
 
 TEST_F(CatalogUpdate, ASilentHostEndsTheSerialTransfer)

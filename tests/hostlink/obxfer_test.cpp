@@ -1,5 +1,6 @@
 #include "hostlink/obxfer.h"
 #include "hostlink/obxferreceiver.h"
+#include "peakmemory.h"
 #include "scriptedui.h"
 #include "testdir.h"
 
@@ -9,6 +10,8 @@
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace vandrel;
 using namespace vandrel::obxfer;
@@ -51,7 +54,7 @@ struct FakeChannel final : ObxferChannel {
     QList<bool> transferFlags;
 
     bool isConnected() override { return connected; }
-    QByteArray receive(int maxWaitMs) override
+    QByteArray receive(int maxWaitMs, qsizetype maxBytes) override
     {
         if (incoming.isEmpty()) {
             clock += maxWaitMs;
@@ -60,6 +63,12 @@ struct FakeChannel final : ObxferChannel {
             return {};
         }
         clock += 1;
+        // The receiver takes no more than it has room for; the rest waits on the line.
+        if (incoming.first().size() > maxBytes) {
+            QByteArray part = incoming.first().left(maxBytes);
+            incoming.first().remove(0, maxBytes);
+            return part;
+        }
         return incoming.takeFirst();
     }
     void send(const QByteArray& bytes) override
@@ -277,13 +286,16 @@ TEST(ObxferReceiver, AHostSendingMoreThanItAnnouncedIsStopped)
                      dataBlock("04", ""),
                  1000);
     ui.expectMessage(MsgAnswer::Ok);
+    ASSERT_TRUE(test::writeFile(dir.file("Z.ZIP"), "vorige update"));
     const Outcome run = receive(channel, dir.path());
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(channel.sent.last(), BuildFrame("CD03"));
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_EQ(ui.messages()[0].text, "Het ontvangen bestand is groter dan aangekondigd!");
     EXPECT_EQ(run.statuses.last(), "Bestand groter dan aangekondigd, update afgebroken");
-    EXPECT_LE(QFileInfo(dir.file("Z.ZIP")).size(), 10); // nothing past the announced size
+    // The previous file of that name stays as it was, and nothing partial is left beside it.
+    EXPECT_EQ(readFile(dir.file("Z.ZIP")), "vorige update");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Z.ZIP"});
     EXPECT_EQ(channel.transferFlags.last(), false);
 }
 
@@ -309,7 +321,7 @@ TEST(ObxferReceiver, BadCheckDigitsAreRepeatedUntilTheFiftyFirst)
     }
 
     // 50 bad in a row are repeated; a good one in between starts counting again; the
-    // 51st in a row cancels with CD, the message and the status; the partial file stays.
+    // 51st in a row cancels with CD, the message and the status; nothing partial is left.
     {
         FakeChannel channel;
         channel.feed(header("01", 100, "Y.ZIP") + dataBlock("02", good) + dataBlock("07", good, 1), 1000);
@@ -332,7 +344,7 @@ TEST(ObxferReceiver, BadCheckDigitsAreRepeatedUntilTheFiftyFirst)
         EXPECT_EQ(ui.messages()[0].title, "OB-XFER download");
         EXPECT_EQ(ui.messages()[0].icon, MsgIcon::Critical);
         EXPECT_EQ(run.statuses.last(), "Te veel fouten tijdens download opgetreden, update afgebroken");
-        EXPECT_EQ(readFile(dir.file("Y.ZIP")).left(good.size() * 2), good + good);
+        EXPECT_FALSE(QFile::exists(dir.file("Y.ZIP")));
         EXPECT_EQ(channel.transferFlags.last(), false);
     }
 }
@@ -382,6 +394,75 @@ TEST(ObxferReceiver, AHostThatStaysSilentIsGivenUp)
     EXPECT_FALSE(QFile::exists(dir.file("Q.ZIP")));
     EXPECT_TRUE(ui.messages().isEmpty()) << "the session shows the reason";
     EXPECT_EQ(channel.transferFlags.last(), false);
+}
+
+// A host sending complete frames as fast as the line takes them, never waiting: the
+// receiver holds at most its limit, handles every frame it holds on each pass, and ends
+// the download with a reason. Before, one frame was taken per pass and the rest piled up.
+TEST(ObxferReceiver, AFloodOfCompleteFramesStaysBoundedAndEnds)
+{
+    struct Flood final : ObxferChannel {
+        QByteArray first, unit;
+        qint64 clock = 0, handedOut = 0;
+        bool up = true;
+        QString fault;
+        qint64 sent = 0;
+        bool isConnected() override { return up; }
+        QByteArray receive(int, qsizetype maxBytes) override
+        {
+            clock += 1;
+            QByteArray chunk = std::exchange(first, QByteArray());
+            chunk.reserve(maxBytes);
+            while (chunk.size() + unit.size() <= maxBytes)
+                chunk += unit;
+            handedOut += chunk.size();
+            return chunk;
+        }
+        void send(const QByteArray&) override { ++sent; }
+        void hostFault(const QString& message) override
+        {
+            fault = message;
+            up = false;
+        }
+    };
+    const QByteArray data(64, 'X');
+    const struct {
+        const char* what;
+        QByteArray unit;
+        qint64 announced;
+        QString fault;   // the session's reason, or
+        QString message; // the receiver's own message
+    } cases[] = {
+        {"frames that bring nothing", BuildFrame("ID" + data), 0,
+         "SysteemMelding: Orbisnet stuurt geen blokken meer. De download is afgebroken en de verbinding verbroken.", {}},
+        {"data blocks without waiting", dataBlock("02", data), 48 << 20, {},
+         "Het ontvangen bestand is groter dan aangekondigd!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestDir dir;
+        test::ScriptedUi ui;
+        if (!c.message.isEmpty())
+            ui.expectMessage(MsgAnswer::Ok);
+        Flood channel;
+        channel.first = header("01", c.announced, "F.ZIP");
+        channel.unit = c.unit;
+        ObxferReceiver::Options options;
+        options.downloadDirectory = dir.path();
+        options.silenceMs = 20; // passes of the flood's clock, each a megabyte
+        ObxferReceiver receiver(channel, options);
+        receiver.setClock([&channel] { return channel.clock; });
+        test::PeakMemory memory;
+        QString name;
+        EXPECT_FALSE(receiver.receive(name));
+        EXPECT_GT(channel.handedOut, qint64(48) << 20);
+        if (memory.available()) {
+            EXPECT_LT(memory.growthMb(), 24.0) << "held what the host sent instead of handling it";
+        }
+        EXPECT_EQ(channel.fault, c.fault);
+        EXPECT_EQ(ui.messageTexts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_FALSE(QFile::exists(dir.file("F.ZIP")));
+    }
 }
 
 TEST(ObxferReceiver, LostConnectionDeletesThePartialFileSilently)

@@ -2,6 +2,7 @@
 // in every phase of the real sessions the main window starts, a lost call on a port
 // without a carrier line, and a host that sends without end.
 #include "hostsimfixture.h"
+#include "peakmemory.h"
 
 #include "app/core/privateprofile.h"
 #include "app/core/settings.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 
 #include <functional>
@@ -373,6 +375,79 @@ TEST_F(HostFaults, WithoutLrzszTheSerialTransferSaysSo)
     EXPECT_FALSE(ran);
     EXPECT_EQ(ui.messageTexts(), QStringList{CatalogUpdateSession::transferProgramMissing("rz")});
     EXPECT_FALSE(IsConnected(*link));
+}
+
+// A host that floods complete OB-XFER frames, run as a program of its own so that only
+// the session's memory is measured: it stays bounded over the internet and the modem, and
+// the call ends with the session's reason.
+TEST(HostFlood, CompleteFramesKeepTheSessionsMemoryBounded)
+{
+    const QStringList reasons = {
+        QStringLiteral("SysteemMelding: Orbisnet stuurt meer gegevens dan verwerkt kunnen worden (meer dan 1 MB). "
+                       "De verbinding is verbroken."),
+        QStringLiteral("SysteemMelding: Orbisnet stuurt geen blokken meer. De download is afgebroken en de "
+                       "verbinding verbroken."),
+        QStringLiteral("Het ontvangen bestand is groter dan aangekondigd!"),
+        // A host this busy sending may also stop taking our acknowledgements.
+        QStringLiteral("SysteemMelding: Orbisnet neemt de verzonden gegevens niet af. De verbinding is verbroken."),
+    };
+    const struct {
+        const char* fault;
+        bool modem;
+    } cases[] = {{"flood-blocks", false}, {"flood-frames", false}, {"flood-frames", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.modem ? " modem" : " internet"));
+        TestDir dir;
+        ScriptedUi ui;
+        QProcess sim;
+        sim.start(QCoreApplication::applicationDirPath() + "/vandrel-hostsim",
+                  {"--port", "0", "--http-port", "0", "--account", "1234567:geheim", "--max-seconds", "120",
+                   "--fault", c.fault, "--fault", "flood-mb=512"});
+        ASSERT_TRUE(sim.waitForStarted(10000));
+        QMap<QString, QString> printed;
+        while (printed.size() < 3 && sim.waitForReadyRead(10000))
+            while (sim.canReadLine()) {
+                const QStringList parts = QString::fromLatin1(sim.readLine()).trimmed().split(' ');
+                if (parts.size() == 2)
+                    printed[parts[0]] = parts[1];
+            }
+        ASSERT_EQ(printed.size(), 3);
+
+        ScaledClock clock(20);
+        HostLink link(clock);
+        HostValues values;
+        values.traceAddress = QStringLiteral("http://127.0.0.1:%1/traceip.html").arg(printed["http"]);
+        values.hostPort = quint16(printed["tcp"].toUInt());
+        link.setHostValues(values);
+        CommSettings settings;
+        settings.setModemName(c.modem ? printed["pty"] : CommSettings::ViaInternet);
+        settings.setTelephoneNumber("0201234567");
+        settings.setAccessCode("1234567");
+        settings.setPrivateCode("geheim");
+        settings.setFileTransfer("OBxfer");
+        link.setSettings(settings);
+        RecordingWindow window;
+        window.link = &link;
+        CatalogUpdateSession::Options options;
+        options.downloadDirectory = dir.path();
+        options.settingsFile = dir.file("VANDREL4.INI");
+        CatalogUpdateSession session(link, window, options);
+        ui.expectMessage(MsgAnswer::Ok);
+        ui.expectMessage(MsgAnswer::Ok);
+
+        PeakMemory memory;
+        EXPECT_FALSE(session.run());
+        if (memory.available()) {
+            EXPECT_LT(memory.growthMb(), 48.0);
+        }
+        ASSERT_FALSE(ui.messageTexts().isEmpty());
+        EXPECT_TRUE(reasons.contains(ui.messageTexts().constFirst())) << ui.messageTexts().join('|').toStdString();
+        EXPECT_FALSE(IsConnected(link));
+        EXPECT_FALSE(QFile::exists(dir.file("VDCDINFO.ZIP")));
+        EXPECT_EQ(window.enabled.last(), true);
+        sim.kill();
+        sim.waitForFinished(10000);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "documents/officelock.h"
 #include "exchange/officevalues.h"
 #include "exchange/updatefiles.h"
+#include "exchange/updatelock.h"
 #include "hostlink/catalogupdate.h"
 #include "hostlink/orderupload.h"
 #include "hostlink/sessionwindow.h"
@@ -20,6 +21,8 @@
 #include <QFile>
 
 #include <zip.h>
+
+#include <functional>
 
 using namespace vandrel;
 using namespace vandrel::test;
@@ -56,6 +59,14 @@ UnpackLimits freeSpace(qint64 bytes)
 }
 
 const char* const updateFiles[] = {"VDCDINFO", "GRPINFO.TXT", "ADDIINFO.TXT", "ALTEINFO.TXT"};
+
+// The files a folder holds after an update ran there: the update lock's file stays.
+QStringList withLockFile(QStringList files)
+{
+    files << QStringLiteral("VDCDINFO.LCK");
+    files.sort();
+    return files;
+}
 
 struct HostFiles : HostSimFixture {
     RecordingWindow window;
@@ -142,7 +153,7 @@ TEST_F(HostFiles, AHeaderNamingAnyOtherFileIsRefused)
         EXPECT_TRUE(ui.messageTexts().value(1).startsWith("Er is een fout opgetreden tijdens de bestandsoverdracht:"));
         EXPECT_TRUE(fromProgram("tcp").contains("\x1b\x1b$$CD"));
         EXPECT_EQ(readFile(data + name), "eigen");
-        EXPECT_EQ(filesUnder(data), QStringList{QString::fromLatin1(name)});
+        EXPECT_EQ(filesUnder(data), withLockFile({QString::fromLatin1(name)}));
         EXPECT_TRUE(imported.isEmpty());
         EXPECT_EQ(window.enabled.last(), true);
     }
@@ -158,7 +169,7 @@ TEST_F(HostFiles, TheArchiveNamedInAnotherLetterCaseIsThisUpdates)
     ASSERT_TRUE(runUpdate()) << ui.messageTexts().join('|').toStdString();
     EXPECT_EQ(readFile(data + "VDCDINFO.ZIP"), readFile(zip));
     EXPECT_EQ(imported, QStringList{data});
-    EXPECT_EQ(filesUnder(data), (QStringList{"ADDIINFO.TXT", "ALTEINFO.TXT", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.ZIP"}));
+    EXPECT_EQ(filesUnder(data), withLockFile({"ADDIINFO.TXT", "ALTEINFO.TXT", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.ZIP"}));
     for (const char* name : updateFiles)
         EXPECT_NE(readFile(data + name), "oud") << name;
 }
@@ -169,6 +180,8 @@ TEST_F(HostFiles, XmodemYmodemAndZmodemUpdatesReachTheImport)
         SCOPED_TRACE(transfer);
         restart(transfer);
         writeOldFiles();
+        // What a copy ended during an earlier transfer left behind goes with this update.
+        writeFile(data + "VDCDINFO.ONTVANGST-a1b2c3/VDCDINFO.ZIP", "half");
         ui.expectMessage(MsgAnswer::Ok);
         ASSERT_TRUE(runUpdate()) << ui.messageTexts().join('|').toStdString();
         EXPECT_EQ(ui.messageTexts(), QStringList{"SysteemMelding: * DOWNLOAD OK: VDCDINFO.ZIP"});
@@ -181,7 +194,7 @@ TEST_F(HostFiles, XmodemYmodemAndZmodemUpdatesReachTheImport)
             EXPECT_GT(got.size(), sent.size()) << "the padding this test is about";
         }
         EXPECT_EQ(imported, QStringList{data});
-        EXPECT_EQ(filesUnder(data), (QStringList{"ADDIINFO.TXT", "ALTEINFO.TXT", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.ZIP"}));
+        EXPECT_EQ(filesUnder(data), withLockFile({"ADDIINFO.TXT", "ALTEINFO.TXT", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.ZIP"}));
         for (const char* name : updateFiles)
             EXPECT_NE(readFile(data + name), "oud") << name;
     }
@@ -205,7 +218,7 @@ TEST_F(HostFiles, ASenderNamingAnotherFileIsRefused)
                                                     .arg(name)
                                                 + UpdateFiles::keptMessage);
             EXPECT_EQ(readFile(data + name), "eigen");
-            EXPECT_EQ(filesUnder(data), QStringList{QString::fromLatin1(name)}) << "the receiving folder is gone";
+            EXPECT_EQ(filesUnder(data), withLockFile({QString::fromLatin1(name)})) << "the receiving folder is gone";
             EXPECT_TRUE(imported.isEmpty());
         }
     }
@@ -261,10 +274,63 @@ TEST_F(HostFiles, ABadArchiveOrAPassedLimitKeepsTheOldFiles)
         }
         EXPECT_EQ(texts.last(), QString::fromUtf8(c.problem) + "\n\n" + UpdateFiles::keptMessage);
         expectOldFiles();
-        EXPECT_EQ(filesUnder(data), (QStringList{"ADDIINFO.TXT", "ALTEINFO.TXT", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.ZIP"}));
+        EXPECT_EQ(filesUnder(data), withLockFile({"ADDIINFO.TXT", "ALTEINFO.TXT", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.ZIP"}));
         EXPECT_TRUE(imported.isEmpty());
         EXPECT_EQ(window.enabled.last(), true);
     }
+}
+
+namespace {
+std::function<void(int)> duringSwap;
+}
+
+// A second copy starting an update of the same folder while the first one swaps its files
+// in: it changes nothing and says so; the first finishes with its files whole.
+TEST_F(HostFiles, TwoUpdatesOfOneFolderTakeTurns)
+{
+    start();
+    writeOldFiles();
+    RecordingWindow secondWindow;
+    QStringList secondMessages;
+    bool secondRan = true;
+    duringSwap = [&](int step) {
+        if (step != 1)
+            return;
+        HostLink second(clock);
+        second.setHostValues(link->hostValues());
+        second.setSettings(link->settings());
+        secondWindow.link = &second;
+        CatalogUpdateSession::Options o;
+        o.downloadDirectory = data;
+        o.settingsFile = dir.file("VANDREL4.INI");
+        o.lockWaitMs = 300;
+        CatalogUpdateSession session(second, secondWindow, o);
+        session.setImport([this](const QString& d) { imported << "tweede " + d; });
+        const qsizetype before = ui.messageTexts().size();
+        secondRan = session.run();
+        secondMessages = ui.messageTexts().mid(before);
+        secondWindow.link = nullptr;
+    };
+    UpdateFiles::afterSwapStep = [](int step) { duringSwap(step); };
+    ui.allowUnexpectedOkMessages(true);
+    const bool firstRan = runUpdate();
+    UpdateFiles::afterSwapStep = nullptr;
+    duringSwap = nullptr;
+
+    EXPECT_FALSE(secondRan);
+    EXPECT_EQ(secondMessages, QStringList{UpdateLock::busyMessage(data)});
+    EXPECT_TRUE(secondWindow.enabled.isEmpty()) << "the second copy never started a session";
+    EXPECT_TRUE(firstRan);
+    EXPECT_EQ(imported, QStringList{data});
+    EXPECT_EQ(ui.messageTexts(), (QStringList{"SysteemMelding: * DOWNLOAD OK: VDCDINFO.ZIP", UpdateLock::busyMessage(data)}));
+    for (const char* name : updateFiles)
+        EXPECT_NE(readFile(data + name), "oud") << name;
+    EXPECT_EQ(filesUnder(data), (QStringList{"ADDIINFO.TXT", "ALTEINFO.TXT", "GRPINFO.TXT", "VDCDINFO", "VDCDINFO.LCK",
+                                             "VDCDINFO.ZIP"}));
+
+    // Once the first is done the folder is free again.
+    UpdateLock lock;
+    EXPECT_EQ(lock.tryLock(data), UpdateLock::Result::Taken);
 }
 
 TEST_F(HostFiles, AnOrderFileThatCannotBeReadIsNeitherSentNorDeleted)
@@ -273,6 +339,13 @@ TEST_F(HostFiles, AnOrderFileThatCannotBeReadIsNeitherSentNorDeleted)
     const QString empty = dir.file("orders/leeg.vdb");
     const QString folder = dir.file("orders/map.vdb");
     const QString good = dir.file("orders/goed.vdb");
+    // Files that read well but hold no order line are not sent either.
+    const QString ctrlZ = dir.file("orders/ctrlz.vdb");
+    const QString blank = dir.file("orders/blank.vdb");
+    const QString headerOnly = dir.file("orders/kop.vdb");
+    writeFile(ctrlZ, "\x1a");
+    writeFile(blank, "\r\n\r\n  \r\n\r\n");
+    writeFile(headerOnly, "Afhalen\r\n11-12-2026\r\n\r\nTrue\r\n0\r\n1000012\r\nKnie\r\n0,00\r\n0,00\r\r\x1a");
     writeFile(empty, {});
     QDir().mkpath(folder);
     writeFile(good, "Afhalen\r\n11-12-2026\r\n\r\nTrue\r\n3\r\n1000012\r\nKnie 22 mm\r\n4,20\r\n3,00\r\x1a");
@@ -283,18 +356,22 @@ TEST_F(HostFiles, AnOrderFileThatCannotBeReadIsNeitherSentNorDeleted)
     o.orderIntake = "5388100";
     o.orderRestart = "5388101";
     OrderUploadSession session(*link, window, o);
-    session.run({missing, empty, folder, good});
+    session.run({missing, empty, folder, ctrlZ, blank, headerOnly, good});
 
     const QStringList texts = ui.messageTexts();
-    ASSERT_EQ(texts.size(), 4) << texts.join('|').toStdString();
-    for (int i = 0; i < 3; ++i) {
-        const QString path = QDir::toNativeSeparators(QStringList{missing, empty, folder}[i]);
-        EXPECT_TRUE(texts[i].startsWith("Het orderbestand \"" + path + "\" kan niet worden gelezen: ")) << texts[i].toStdString();
+    ASSERT_EQ(texts.size(), 7) << texts.join('|').toStdString();
+    for (int i = 0; i < 6; ++i) {
+        const QString path = QDir::toNativeSeparators(QStringList{missing, empty, folder, ctrlZ, blank, headerOnly}[i]);
+        const QString start = i < 3 ? "Het orderbestand \"" + path + "\" kan niet worden gelezen: "
+                                    : "Het orderbestand \"" + path + "\" bevat geen bestelregels.";
+        EXPECT_TRUE(texts[i].startsWith(start)) << texts[i].toStdString();
         EXPECT_TRUE(texts[i].endsWith("\n\nDeze order is niet verzonden; het bestand blijft bewaard."));
         EXPECT_EQ(ui.messages()[i].title, "Verzenden bestelling");
     }
     EXPECT_TRUE(texts[1].contains("het bestand is leeg"));
-    EXPECT_EQ(texts[3], "De bestelde artikelen zijn verwerkt in Orbisnet");
+    EXPECT_EQ(texts[6], "De bestelde artikelen zijn verwerkt in Orbisnet");
+    for (const QString& kept : {ctrlZ, blank, headerOnly})
+        EXPECT_TRUE(QFile::exists(kept)) << kept.toStdString();
     const QByteArray sent = fromProgram("tcp");
     EXPECT_EQ(sent.count("TM TO 5388100"), 1);
     EXPECT_EQ(sent.count("%VANDRELACCOUNT:"), 1);

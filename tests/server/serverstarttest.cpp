@@ -26,6 +26,23 @@ TEST(ServerStart, localFilesNeedNoServerAndNoQuestion)
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 
+TEST(ServerStart, anUnknownEngineIsAskedAboutNotTakenForTheFiles)
+{
+    TestDir dir;
+    const QString ini = dir.file("VANDREL4.INI");
+    test::writeFile(ini, "[Database]\r\nEngine=mysql\r\n");
+    ScriptedUi ui;
+    ui.expectMessage(MsgAnswer::Cancel);
+    ui.expectMessage(MsgAnswer::No);
+    EXPECT_EQ(ConnectDatabaseServer(ini, [] { return false; }, nullptr), ServerStartOutcome::EndProgram);
+    const QString text = ui.messages().first().text;
+    EXPECT_TRUE(text.contains("[Database]") && text.contains("\"mysql\" is onbekend")) << text.toStdString();
+
+    // What people write for PostgreSQL is PostgreSQL.
+    test::writeFile(ini, "[Database]\r\nEngine=Postgres\r\nDatabase=vandrel\r\n");
+    EXPECT_TRUE(ServerSettings::load(ini).isServer());
+}
+
 TEST(ServerStart, aServerDownIsNamedAndRetriedUntilItAnswers)
 {
     VANDREL_REQUIRE_PG(pg);

@@ -30,6 +30,9 @@ void HostSession::flood(const QByteArray& prefix, const QByteArray& unit, qsizet
             timer->stop();
             return;
         }
+        // Paced by the connection: what the program has not taken stays with the kernel.
+        if (channel_.queuedBytes() > chunk.size())
+            return;
         // Not in the transcript: megabytes of filler say nothing.
         channel_.send(chunk);
         *sent += chunk.size();
@@ -147,6 +150,15 @@ void HostSession::handleLine(const QByteArray& line)
         const SessionScript& script = config_.sessions;
         if (script.endlessLine || script.floodLines) {
             flood(QByteArray(), script.endlessLine ? QByteArray("A") : QByteArray("* REGEL *\r\n"));
+            return;
+        }
+        if ((script.floodFrames || script.floodBlocks) && line.toUpper().startsWith("DL OB")) {
+            sendLine("* START DOWNLOAD *");
+            // No size in the header: the receiver takes up to the most eight digits say.
+            const QByteArray data(64, 'X');
+            flood(obxfer::BuildFrame("IU0100000000" + script.fileName),
+                  script.floodBlocks ? obxfer::BuildFrame("UB02" + QByteArray::number(obxfer::CheckDigit(data)) + data)
+                                     : obxfer::BuildFrame("ID" + data));
             return;
         }
         if (script.endlessFrame && line.toUpper().startsWith("DL OB")) {

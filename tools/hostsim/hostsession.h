@@ -22,6 +22,8 @@ public:
     // The host ends the connection (closes the socket, or the modem drops carrier).
     virtual void hangUp() = 0;
     virtual bool isModem() const = 0;
+    // Bytes handed to send() that have not gone out yet.
+    virtual qint64 queuedBytes() const { return 0; }
 };
 
 // A host command after the login ("BYE", and in the sessions "TM TO", "RUN ...",

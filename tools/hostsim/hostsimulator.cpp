@@ -27,6 +27,7 @@ public:
     void send(const QByteArray& bytes) override { socket_->write(bytes); }
     void hangUp() override { socket_->disconnectFromHost(); }
     bool isModem() const override { return false; }
+    qint64 queuedBytes() const override { return socket_->bytesToWrite(); }
 
 private:
     QTcpSocket* socket_;

@@ -50,6 +50,19 @@ QList<Fault> sessionFaults()
         flag("endless-line", "answer the first command with one line that never ends", &SessionScript::endlessLine),
         flag("flood-lines", "answer the first command with short lines without pause", &SessionScript::floodLines),
         flag("endless-frame", "answer \"DL OB\" with an OB-XFER frame that never closes", &SessionScript::endlessFrame),
+        flag("flood-frames", "answer \"DL OB\" with a header, then small complete frames that bring nothing",
+             &SessionScript::floodFrames),
+        flag("flood-blocks", "answer \"DL OB\" with a header, then small data blocks without waiting for the "
+             "acknowledgements", &SessionScript::floodBlocks),
+        {QStringLiteral("flood-mb"), QStringLiteral("flood-mb=N: the floods send N MB in all (default 8)"),
+         [](SimConfig& c, const QString& value) {
+             bool ok = false;
+             const int n = value.toInt(&ok);
+             if (!ok || n < 1 || n > 64 * 1024)
+                 return false;
+             c.sessions.floodBytes = qsizetype(n) * 1024 * 1024;
+             return true;
+         }},
         {QStringLiteral("obxfer-name"), QStringLiteral("obxfer-name=NAME: the file name in the OB-XFER header and of a YMODEM/ZMODEM sender"),
          [](SimConfig& c, const QString& value) {
              c.sessions.fileName = value.toLatin1();

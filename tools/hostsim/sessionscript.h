@@ -31,6 +31,8 @@ struct SessionScript {
     bool endlessLine = false;      // the answer to the first command: one line that never ends
     bool floodLines = false;       // the answer to the first command: short lines without pause
     bool endlessFrame = false;     // "DL OB": an OB-XFER frame that never closes
+    bool floodFrames = false;      // "DL OB": a header, then small complete frames that bring nothing ("ID")
+    bool floodBlocks = false;      // "DL OB": a header, then small data blocks without waiting for the acks
     qsizetype floodBytes = 8 * 1024 * 1024;
 };
 
