@@ -10,6 +10,9 @@
 # is measured against that floor, import_100k_tool shows the same import against the tool.
 # The exports (export_std_500k, export_overview_500k) write all 500,000 articles against
 # the sqlite3 tool writing the same fields of the same rows with "|" between them.
+# The *_wal_peak_mb rows are the largest size the catalog's write-ahead log reached during
+# that import (read at every batch of 100 records and while the indexes are built), the
+# largest of the repeats.
 # A full run takes a few minutes: it makes a 500,000-article delivery and imports it.
 # --keep dir works in dir and leaves the data there; --reuse then takes the catalog kept
 # there instead of a new first start (to profile one measure quickly).
@@ -58,6 +61,9 @@ printf '%s\n' "$rows" | awk -F'\t' '
       limit = substr(goal, RSTART + 2, RLENGTH - 3) + 0
       met = ($4 + 0 <= limit) ? "yes" : "no"
       if (match(goal, /<[0-9.]+ s/)) { abs = substr(goal, RSTART + 1, RLENGTH - 3) + 0; if ($2 + 0 >= abs) met = "no" }
+    } else if (match(goal, /^<=[0-9.]+/)) {
+      limit = substr(goal, 3, RLENGTH - 2) + 0
+      met = ($2 + 0 <= limit) ? "yes" : "no"
     } else if (match(goal, /<[0-9.]+/)) {
       limit = substr(goal, RSTART + 1, RLENGTH - 1) + 0
       met = ($2 + 0 < limit) ? "yes" : "no"

@@ -96,16 +96,36 @@ struct BenchUi final : Ui {
 };
 
 // The main window as the import drives it: its refreshes let events run, as the
-// progress window's do.
+// progress window's do. Given a database file, it also notes the largest size its
+// write-ahead log reached at those points (each batch of 100 records, and every 20 ms
+// while the indexes are built), so the log's growth is read in the same run.
 struct BenchWindow final : ImportWindow, ProgressMeter {
+    explicit BenchWindow(const QString& database = QString())
+        : log(database.isEmpty() ? QString() : database + QStringLiteral("-wal"))
+    {
+    }
     ProgressMeter& progress() override { return *this; }
     void setStatusCaption(const QString&) override {}
     void setMainWindowEnabled(bool) override {}
     void open(const QString&, const QString&) override {}
     void setLabel(const QString&) override {}
     void setPercent(int) override {}
-    void refresh() override { pumpEvents(); }
+    void refresh() override
+    {
+        noteLog();
+        pumpEvents();
+    }
     void close() override {}
+    void noteLog()
+    {
+        if (!log.isEmpty())
+            logPeak = std::max(logPeak, QFileInfo(log).size());
+    }
+    double logPeakMb() const { return double(logPeak) / (1024.0 * 1024.0); }
+    qint64 logSize() const { return log.isEmpty() ? 0 : QFileInfo(log).size(); }
+
+    QString log;
+    qint64 logPeak = 0;
 };
 
 // The longest time between two passes of the event loop while it runs.
@@ -205,16 +225,17 @@ public:
     void run()
     {
         if (wanted({"import_100k", "import_100k_tool", "import_100k_durable", "import_max_gap",
-                    "import_100k_engine_floor"}))
+                    "import_100k_engine_floor", "import_100k_wal_peak_mb"}))
             importHundredThousand();
-        if (wanted({"first_start_500k", "scan_build_500k", "search_two_words_500k", "update_5k_into_500k",
-                    "start_500k", "start_500k_mb", "export_std_500k", "export_overview_500k", "export_max_gap"})) {
+        if (wanted({"first_start_500k", "first_start_500k_wal_peak_mb", "scan_build_500k", "search_two_words_500k",
+                    "update_5k_into_500k", "update_5k_into_500k_wal_peak_mb", "start_500k", "start_500k_mb",
+                    "export_std_500k", "export_overview_500k", "export_max_gap"})) {
             firstStart();
             if (wanted({"scan_build_500k"}))
                 scanBuild();
             if (wanted({"search_two_words_500k"}))
                 search();
-            if (wanted({"update_5k_into_500k"}))
+            if (wanted({"update_5k_into_500k", "update_5k_into_500k_wal_peak_mb"}))
                 update();
             if (wanted({"export_std_500k", "export_overview_500k", "export_max_gap"}))
                 exports();
@@ -241,7 +262,8 @@ private:
     }
 
     // One import into a fresh copy of the empty catalog; seconds, or -1 on failure.
-    double importOnce(const QString& importDir, bool diskWaits, GapWatch* gaps)
+    // logPeakMb: the largest size of the write-ahead log seen during it.
+    double importOnce(const QString& importDir, bool diskWaits, GapWatch* gaps, double* logPeakMb = nullptr)
     {
         const QString file = base_ + QStringLiteral("import/") + catalogDatabaseName;
         QDir().mkpath(base_ + QStringLiteral("import"));
@@ -252,7 +274,7 @@ private:
             return -1;
         if (!diskWaits)
             db->execute(QStringLiteral("PRAGMA synchronous = OFF"));
-        BenchWindow window;
+        BenchWindow window(file);
         CatalogImport import(*db, window);
         import.setProductFileDirectory(base_ + QStringLiteral("import/"));
         ui_.messages = 0;
@@ -263,6 +285,11 @@ private:
         const double s = secondsSince(t0);
         if (gaps)
             gaps->stop();
+        window.noteLog();
+        if (logPeakMb)
+            *logPeakMb = std::max(*logPeakMb, window.logPeakMb());
+        if (window.logSize() > 0)
+            note("import: het log is na afloop niet leeg (%s bytes)\n", QString::number(window.logSize()));
         if (ui_.messages != 0 || import.counts().articles < 100000) {
             note("import: %s\n", ui_.texts.join(QLatin1Char(';')));
             return -1;
@@ -388,11 +415,11 @@ private:
             }
         }
         std::vector<double> shipped, noWaits, tool, floor;
-        double gap = 0;
+        double gap = 0, logPeak = 0;
         GapWatch watch;
         for (int i = 0; i < repeat_; ++i) {
             note("import: ronde %s\n", QString::number(i + 1));
-            shipped.push_back(importOnce(importDir, true, &watch));
+            shipped.push_back(importOnce(importDir, true, &watch, &logPeak));
             gap = std::max(gap, watch.stop());
             noWaits.push_back(importOnce(importDir, false, nullptr));
             tool.push_back(sqliteToolOnce(rows));
@@ -405,6 +432,8 @@ private:
         report({QStringLiteral("import_100k_durable"), program, median(noWaits), QStringLiteral("<=1.2x")});
         report({QStringLiteral("import_max_gap"), gap, std::nullopt, QStringLiteral("<0.1 s")});
         report({QStringLiteral("import_100k_engine_floor"), median(floor), median(tool), QStringLiteral("limit")});
+        // The largest of the repeats: the log must stay small every time.
+        report({QStringLiteral("import_100k_wal_peak_mb"), logPeak, std::nullopt, QStringLiteral("<=64 MB")});
     }
 
     void firstStart()
@@ -434,7 +463,7 @@ private:
             return;
         }
         note("eerste start: inlezen...\n");
-        BenchWindow window;
+        BenchWindow window(data_ + catalogDatabaseName);
         ImportActions actions;
         actions.closeDatabase = [] { databaseHandles().closeAll(); };
         CatalogImport import(*databaseHandles().catalog, window, actions);
@@ -449,6 +478,8 @@ private:
         if (ui_.messages != 0)
             note("eerste start: %s\n", ui_.texts.join(QLatin1Char(';')));
         report({QStringLiteral("first_start_500k"), ui_.messages == 0 ? s : -1, std::nullopt, QStringLiteral("<12 s")});
+        report({QStringLiteral("first_start_500k_wal_peak_mb"), ui_.messages == 0 ? window.logPeakMb() : -1, std::nullopt,
+                QStringLiteral("<=64 MB")});
         ready_ = s > 0;
     }
 
@@ -535,8 +566,10 @@ private:
 
     void update()
     {
-        if (!ready_)
-            return report({QStringLiteral("update_5k_into_500k"), -1, std::nullopt, QStringLiteral("<1 s")});
+        if (!ready_) {
+            report({QStringLiteral("update_5k_into_500k"), -1, std::nullopt, QStringLiteral("<1 s")});
+            return report({QStringLiteral("update_5k_into_500k_wal_peak_mb"), -1, std::nullopt, QStringLiteral("<=64 MB")});
+        }
         note("update van 5.000 artikelen maken...\n");
         // Every hundredth article of the delivery, with a new price and description.
         const QString updateDir = base_ + QStringLiteral("update/");
@@ -564,12 +597,13 @@ private:
         const QString catalogDir = base_ + QStringLiteral("updated/");
         QDir().mkpath(catalogDir);
         std::vector<double> times;
+        double logPeak = 0;
         for (int i = 0; i < repeat_; ++i) {
             const QString file = catalogDir + catalogDatabaseName;
             if (!copyDatabase(data_ + catalogDatabaseName, file))
                 return report({QStringLiteral("update_5k_into_500k"), -1, std::nullopt, QStringLiteral("<1 s")});
             auto db = Database::open(file);
-            BenchWindow window;
+            BenchWindow window(file);
             CatalogImport import(*db, window);
             import.setProductFileDirectory(catalogDir);
             import.setSettingsFile(base_ + QStringLiteral("update.ini"));
@@ -578,8 +612,11 @@ private:
             import.run(updateDir, true);
             const double s = secondsSince(t0);
             times.push_back(ui_.messages == 0 && import.counts().articles == 5000 ? s : -1);
+            window.noteLog();
+            logPeak = std::max(logPeak, window.logPeakMb());
         }
         report({QStringLiteral("update_5k_into_500k"), median(times), std::nullopt, QStringLiteral("<1 s")});
+        report({QStringLiteral("update_5k_into_500k_wal_peak_mb"), logPeak, std::nullopt, QStringLiteral("<=64 MB")});
     }
 
     // The sqlite3 tool writing a statement's rows with "|" between the fields.
@@ -633,6 +670,7 @@ private:
             for (int kind = 0; kind < 2; ++kind) {
                 BenchWindow window;
                 ArticleExport exporter(window);
+                QFile::remove(out); // a new file each time: no question about replacing it
                 ui_.messages = 0;
                 watch.start();
                 const auto t0 = Clock::now();

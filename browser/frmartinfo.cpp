@@ -731,7 +731,16 @@ bool FrmArtinfo::ASCIIimport(const QString& directory, bool updateMode)
     // again, which shows the same selection refreshed.
     const QString listCaption = Data3_->caption();
     CatalogImport import(*db_.catalog, importWindow, actions);
+    runningImport_ = &import;
     const bool done = import.run(directory, updateMode);
+    runningImport_ = nullptr;
+    if (closeAfterImport_) {
+        // The close that cancelled the import, now that the catalog is free.
+        closeAfterImport_ = false;
+        if (!unloaded_)
+            close();
+        return false;
+    }
     if (db_.catalog && !unloaded_) {
         Data3_->refresh();
         Table3_->SetColumnWidth();
@@ -874,6 +883,14 @@ void FrmArtinfo::closeEvent(QCloseEvent* event)
     if (unloaded_) {
         event->accept();
         QApplication::quit();
+        return;
+    }
+    if (runningImport_) {
+        // The import is stopped as a cancel would stop it: closing the databases under it
+        // would make every further record fail. The window closes when it has ended.
+        runningImport_->cancel();
+        closeAfterImport_ = true;
+        event->ignore();
         return;
     }
     if (!Form_QueryUnload()) {

@@ -25,6 +25,7 @@ namespace vandrel {
 
 class ArticleGrid;
 class ArticleSearcher;
+class CatalogImport;
 class Database;
 class DataControl;
 class FrmKleuren;
@@ -116,7 +117,9 @@ public:
     void HdrTable_MouseMove(Qt::MouseButtons buttons, int x, int y);
     void LblBorder_MouseMove(Qt::MouseButtons buttons, int x, int y);
 
-    // The catalog import of the files in directory (ending in a separator).
+    // The catalog import of the files in directory (ending in a separator). Closing the
+    // window meanwhile cancels it; the window closes (and the program ends) once the
+    // import has let go of the catalog.
     bool ASCIIimport(const QString& directory, bool updateMode);
     // "Update via bestanden": asks for the directory and imports from it.
     void mnuUpdateDISK_Click();
@@ -268,6 +271,8 @@ private:
     bool mouseHeld_ = false;
     bool unloading_ = false;
     bool unloaded_ = false;
+    CatalogImport* runningImport_ = nullptr;
+    bool closeAfterImport_ = false;
     bool settingsApplied_ = false;
     QString helpFile_; // the application's help file
 };

@@ -3,6 +3,7 @@
 // Engine layer only: how a value is bound for a column of a given type, shared by the
 // recordsets and the keyed writer so both store a value alike.
 
+#include "app/core/currency.h"
 #include "catalogdb/engineerror.h"
 #include "catalogdb/field.h"
 
@@ -12,12 +13,17 @@
 #include <cmath>
 #include <optional>
 
-
 namespace vandrel {
 
 class Statement;
 
-inline double roundCurrency(double v) { return std::round(v * 10000.0) / 10000.0; }
+// An amount is stored and read rounded to four decimals by the one rule of
+// Currency::fromDouble (its decimal text decides, halves to even); a value beyond the
+// type's range is left as it is.
+inline double roundCurrency(double v)
+{
+    return std::isfinite(v) && std::abs(v) < 9e14 ? Currency::fromDouble(v).toDouble() : v;
+}
 
 // A column as the engine layer binds values for it.
 struct BoundColumn {

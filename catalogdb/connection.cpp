@@ -39,9 +39,9 @@ QString Connection::createTableSql(const QString& table, const QStringList& colu
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(JetSql::quoteName(table), columnDefinitions.join(QStringLiteral(", ")));
 }
 
-void Connection::setLogCheckpoints(int, bool) {}
+void Connection::setLogCheckpoints(int, bool, int) {}
 
-void Connection::setBulkWriting(bool) {}
+void Connection::setBulkWriting(bool, int) {}
 
 EngineError Connection::closedError() const
 {

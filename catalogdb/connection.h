@@ -95,11 +95,14 @@ public:
     virtual void close() = 0;
 
     // Write-ahead log checkpoints (engines with such a log; a no-op elsewhere).
-    virtual void setLogCheckpoints(int pages, bool inWorker);
+    // limitPages: the log kept below about that many pages while checkpoints run in the
+    // worker (0: twice pages).
+    virtual void setLogCheckpoints(int pages, bool inWorker, int limitPages = 0);
     virtual int logCheckpointPages() const { return 0; }
     virtual bool logCheckpointsInWorker() const { return false; }
     // For long bulk writes (the import): larger caches, fewer waits for the disk.
-    virtual void setBulkWriting(bool on);
+    // logPages: the log checkpoint interval while on; off folds the log back and truncates it.
+    virtual void setBulkWriting(bool on, int logPages);
 
     // A prepared statement from the cache, reset and unbound. Null on error (error set).
     virtual Statement* prepare(const QString& sql, EngineError& error) = 0;

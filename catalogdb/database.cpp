@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace vandrel {
 
 namespace {
@@ -448,10 +450,10 @@ void Database::idle()
         conn_->resetActiveStatements();
 }
 
-void Database::setBulkWriting(bool on)
+void Database::setBulkWriting(bool on, int logPages)
 {
     if (isOpen())
-        conn_->setBulkWriting(on);
+        conn_->setBulkWriting(on, logPages);
 }
 
 } // namespace vandrel

@@ -88,11 +88,13 @@ public:
     void idle();
 
     // For long bulk writes such as the catalog import: a page cache that holds the
-    // indexes being filled (64 MB) and log checkpoints every 32 MB instead of every 4 MB
-    // (each one waits for the disk twice), made on a thread of their own so that no
-    // commit waits for one (LogCheckpointer); false returns to the small defaults and
-    // folds the log back into the file.
-    void setBulkWriting(bool on);
+    // indexes being filled (64 MB) and log checkpoints every logPages (32 MB) instead of
+    // every 4 MB (each one waits for the disk twice), made on a thread of their own so
+    // that no commit waits for the bulk of one, the log kept below one and a half times
+    // that (LogCheckpointer); false returns to the small defaults, folds the log back into
+    // the file and truncates it.
+    static constexpr int bulkLogPages = 8192;
+    void setBulkWriting(bool on, int logPages = bulkLogPages);
 
     // Grows with every change of any seat to this database, on an engine that keeps such a
     // count (the office server); nullopt on local files, which only this computer changes.

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <system_error>
 
 namespace vandrel {
@@ -23,7 +24,8 @@ int pragmaValue(sqlite3* db, const char* pragma, int usual)
 
 } // namespace
 
-std::unique_ptr<LogCheckpointer> LogCheckpointer::start(sqlite3* writer, const QString& path, int pages)
+std::unique_ptr<LogCheckpointer> LogCheckpointer::start(sqlite3* writer, const QString& path, int pages,
+                                                       int limitPages)
 {
     if (!writer || pages <= 0)
         return nullptr;
@@ -37,6 +39,7 @@ std::unique_ptr<LogCheckpointer> LogCheckpointer::start(sqlite3* writer, const Q
     std::unique_ptr<LogCheckpointer> c(new LogCheckpointer);
     c->writer_ = writer;
     c->pages_ = pages;
+    c->limitPages_ = std::max(pages, limitPages);
     const QByteArray name = QDir::toNativeSeparators(path).toUtf8();
     if (sqlite3_open_v2(name.constData(), &c->own_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(c->own_);
@@ -73,23 +76,37 @@ LogCheckpointer::~LogCheckpointer()
         stopping_ = true;
     }
     wanted_.notify_all();
+    copied_.notify_all();
     if (worker_.joinable())
         worker_.join();
     sqlite3_close(own_);
 }
 
-// On the writer's thread, after each commit: only a word to the worker.
+// On the writer's thread, after each commit.
 int LogCheckpointer::onCommit(void* self, sqlite3*, const char*, int logPages)
 {
-    auto* c = static_cast<LogCheckpointer*>(self);
-    if (logPages >= c->pages_) {
-        {
-            std::lock_guard lock(c->mutex_);
-            c->due_ = true;
-        }
-        c->wanted_.notify_one();
-    }
+    static_cast<LogCheckpointer*>(self)->afterCommit(logPages);
     return SQLITE_OK;
+}
+
+void LogCheckpointer::afterCommit(int logPages)
+{
+    std::unique_lock lock(mutex_);
+    if (due_ && logPages >= limitPages_)
+        copied_.wait(lock, [this] { return !due_ || stopping_; });
+    if (caughtUp_) {
+        caughtUp_ = false;
+        lock.unlock();
+        // Only what was committed while the worker copied; passive, so a reader of an
+        // older state (another copy of the program) is never waited for: the log then
+        // goes on a little and the next round tries again.
+        sqlite3_wal_checkpoint_v2(writer_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return;
+    }
+    if (!due_ && logPages >= pages_) {
+        due_ = true;
+        wanted_.notify_one();
+    }
 }
 
 void LogCheckpointer::work()
@@ -100,11 +117,15 @@ void LogCheckpointer::work()
             wanted_.wait(lock, [this] { return due_ || stopping_; });
             if (stopping_)
                 return;
-            due_ = false;
         }
-        // Passive: it copies what no reader still needs and never waits for a lock; what
-        // is left goes with the next one.
+        // Passive: it copies what no reader still needs and never waits for a lock.
         sqlite3_wal_checkpoint_v2(own_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        {
+            std::lock_guard lock(mutex_);
+            due_ = false;
+            caughtUp_ = true;
+        }
+        copied_.notify_all();
     }
 }
 

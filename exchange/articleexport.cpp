@@ -79,10 +79,45 @@ private:
 
 QByteArray line(const QString& text) { return cp1252::fromUnicode(text) + "\r\n"; }
 
+// The locale's minus sign as the exports write numbers: a sign Windows-1252 has no byte
+// for (U+2212 of some regions) is written "-", as amounts are anyway.
+QString writableMinus(const QLocale& locale)
+{
+    const QString sign = locale.negativeSign();
+    return cp1252::fromUnicode(sign).contains('?') ? QStringLiteral("-") : sign;
+}
+
+// A cell loses the blanks around it, and a line break at its ends that would break the
+// line; tabs, no-break spaces and other characters stay.
+bool isTrimmedByte(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from].unicode() < 0x80 && isTrimmedByte(char(text[from].unicode())))
+        ++from;
+    while (to > from && text[to - 1].unicode() < 0x80 && isTrimmedByte(char(text[to - 1].unicode())))
+        --to;
+    return text.sliced(from, to - from);
+}
+
+QByteArrayView trimBlanks(QByteArrayView bytes)
+{
+    qsizetype from = 0, to = bytes.size();
+    while (from < to && isTrimmedByte(bytes[from]))
+        ++from;
+    while (to > from && isTrimmedByte(bytes[to - 1]))
+        --to;
+    return bytes.sliced(from, to - from);
+}
+
 // The database's text form of a value, with the locale read once per export.
 class DatabaseText {
 public:
-    DatabaseText() { numbers_.setNumberOptions(QLocale::OmitGroupSeparator); }
+    DatabaseText() : minus_(numbers_.negativeSign()), writableMinus_(writableMinus(numbers_))
+    {
+        numbers_.setNumberOptions(QLocale::OmitGroupSeparator);
+    }
     QString text(const QVariant& value) const
     {
         if (!value.isValid() || value.isNull())
@@ -92,12 +127,28 @@ public:
         case QMetaType::Float: {
             const double d = value.toDouble();
             if (d == std::floor(d) && std::abs(d) < 1e15)
-                return numbers_.toString(qint64(d));
-            QString text = numbers_.toString(d, 'f', 4);
-            while (text.endsWith(QLatin1Char('0')))
-                text.chop(1);
-            return text;
+                return withWritableMinus(numbers_.toString(qint64(d)));
+            if (!std::isfinite(d))
+                return numbers_.toString(d);
+            // The fewest digits that read back as the stored value, at most four
+            // decimals: a large amount gets no digits beyond what the value holds
+            // (99999999999999.98, not .9844), and a whole one no separator.
+            QString text = numbers_.toString(d, 'f', QLocale::FloatingPointShortest);
+            const QString point = numbers_.decimalPoint();
+            qsizetype at = text.indexOf(point);
+            if (at >= 0 && text.size() - at - point.size() > 4) {
+                text = numbers_.toString(d, 'f', 4);
+                at = text.indexOf(point);
+            }
+            if (at >= 0) {
+                while (text.endsWith(QLatin1Char('0')))
+                    text.chop(1);
+                if (text.endsWith(point))
+                    text.chop(point.size());
+            }
+            return withWritableMinus(text);
         }
+
         case QMetaType::QDateTime: {
             const QDateTime t = value.toDateTime();
             return t.time() == QTime(0, 0) ? dates_.toString(t.date(), QLocale::ShortFormat)
@@ -110,9 +161,18 @@ public:
         }
     }
 
+    QString withWritableMinus(QString text) const
+    {
+        if (minus_ != writableMinus_)
+            text.replace(minus_, writableMinus_);
+        return text;
+    }
+
 private:
     QLocale numbers_;
     QLocale dates_;
+    QString minus_;
+    QString writableMinus_;
 };
 
 // The database text of a row's values in Windows-1252, appended to the file's bytes.
@@ -125,7 +185,7 @@ public:
     FieldBytes()
     {
         const QLocale& numbers = locale_;
-        const QString minus = numbers.negativeSign(), point = numbers.decimalPoint();
+        const QString minus = writableMinus(numbers), point = numbers.decimalPoint();
         direct_ = numbers.zeroDigit() == QStringLiteral("0") && minus.size() == 1 && point.size() == 1 &&
                   minus[0].unicode() < 0x80 && point[0].unicode() < 0x80 && !point[0].isDigit();
         if (direct_) {
@@ -192,12 +252,15 @@ public:
         char digits[Currency::maxFormatted];
         QByteArrayView text;
         if (!directCell(rows.storedValue(column), type, c.numberFormat, digits, text)) {
-            const QString cell = cellText(rows.value(column), c.numberFormat, locale_);
+            const QVariant value = rows.value(column);
+            QString cell = cellText(value, c.numberFormat, locale_);
+            if (isNumber(value))
+                cell = form_.withWritableMinus(cell);
             out += cp1252::fromUnicode(c.alignRight ? ArticleExport::padLeft(cell, c.width)
                                                     : ArticleExport::padRight(cell, c.width));
             return;
         }
-        text = cp1252::trimmed(text);
+        text = trimBlanks(text);
         const qsizetype fill = std::max<qsizetype>(0, c.width - text.size());
         if (c.alignRight)
             out.append(fill, ' ');
@@ -250,13 +313,26 @@ private:
                 return false;
             if (!std::isfinite(d) || !(std::abs(d) < 1e14))
                 return false;
-            text = QByteArrayView(digits, Currency::fromDouble(d).formatTo(digits, 2, point_, group_));
+            text = QByteArrayView(digits, Currency::shownFromDouble(d, 2).formatTo(digits, 2, point_, group_));
             return true;
         }
         return false;
     }
 
     static double roundedIfMoney(double d, int type) { return type == Field::Currency ? roundCurrency(d) : d; }
+
+    static bool isNumber(const QVariant& v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return true;
+        default:
+            return false;
+        }
+    }
 
     static void appendText(QByteArray& out, QByteArrayView utf8)
     {
@@ -350,14 +426,27 @@ QString ArticleExport::standardQuery(const QString& recordSource)
 
 QString ArticleExport::databaseText(const QVariant& value) { return DatabaseText().text(value); }
 
+// Widths count characters: one beyond the first plane is two UTF-16 units but one
+// character (and one byte in the file).
+static qsizetype blanksToFill(const QString& text, int width)
+{
+    qsizetype characters = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate())
+            --characters, ++i;
+    return std::max<qsizetype>(0, width - characters);
+}
+
 QString ArticleExport::padRight(const QString& text, int width)
 {
-    return text.trimmed().leftJustified(width, QLatin1Char(' '));
+    const QString cell = trimBlanks(text);
+    return cell + QString(blanksToFill(cell, width), QLatin1Char(' '));
 }
 
 QString ArticleExport::padLeft(const QString& text, int width)
 {
-    return text.trimmed().rightJustified(width, QLatin1Char(' '));
+    const QString cell = trimBlanks(text);
+    return QString(blanksToFill(cell, width), QLatin1Char(' ')) + cell;
 }
 
 bool ArticleExport::runStandard(const ExportSource& source) { return run(Kind::Standard, source); }

@@ -59,6 +59,8 @@ public:
     // A value in the database's text form: empty for null, numbers without grouping and
     // with the locale's decimal separator, no trailing zeros.
     static QString databaseText(const QVariant& value);
+    // The text without the blanks around it (and without a line break at its ends: it
+    // would break the file's line), padded with blanks behind, or in front, to width.
     static QString padRight(const QString& text, int width);
     static QString padLeft(const QString& text, int width);
 

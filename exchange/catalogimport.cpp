@@ -72,8 +72,23 @@ void reportOverlong(const QString& fileName, qint64 count)
 
 CatalogImport::CatalogImport(Database& catalog, ImportWindow& window, ImportActions actions)
     : db_(catalog), window_(window), actions_(std::move(actions)), productFile_(programState().productFile),
-      settingsFile_(settingsFileName())
+      settingsFile_(settingsFileName()), logCheckpointPages_(Database::bulkLogPages)
 {
+}
+
+bool CatalogImport::cancelledNow()
+{
+    if (!cancelRequested_)
+        return false;
+    if (!cancelled_) {
+        cancelled_ = true;
+        stopped_ = true;
+        // Only the batch under way is dropped; the committed ones stay.
+        if (db_.inTransaction())
+            db_.rollback();
+        PendingError::clear();
+    }
+    return true;
 }
 
 void CatalogImport::showError(const QString& suffix)
@@ -82,7 +97,8 @@ void CatalogImport::showError(const QString& suffix)
         PendingError::clear();
         return;
     }
-    if (isDatabaseWideError(PendingError::get())) {
+    // A closed database is as final as a damaged one: every further record would fail alike.
+    if (isDatabaseWideError(PendingError::get()) || PendingError::get().number == EngineError::ObjectClosed) {
         stop();
         return;
     }
@@ -126,11 +142,12 @@ bool CatalogImport::run(const QString& directory, bool updateMode)
 {
     // Bulk writing until the scan file is built (finish() ends it before the database
     // may be closed), or until any earlier way out.
-    db_.setBulkWriting(true);
+    db_.setBulkWriting(true, logCheckpointPages_);
     bulkWriting_ = true;
     const auto endBulk = qScopeGuard([this] { endBulkWriting(); });
     counts_ = {};
     stopped_ = false;
+    cancelled_ = false;
     directory_ = directory;
     PendingError::clear();
     const QString articleFile = fileIn(directory, updateMode ? QStringLiteral("VDCDINFO") : QStringLiteral("ARTINFO.TXT"));
@@ -154,6 +171,7 @@ bool CatalogImport::run(const QString& directory, bool updateMode)
     counts_.alternatives = importPairs(fileIn(directory, QStringLiteral("ALTEINFO.TXT")), QStringLiteral("Alternatives"),
                                        QStringLiteral("Verwerken alternatieve artikelen..."),
                                        QStringLiteral("AlternatiefArtikel"), false);
+    cancelledNow();
     finish(directory, updateMode);
     return !stopped_;
 }
@@ -239,7 +257,7 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
         ArticleReadAhead articles(std::move(file), *products);
         const std::function<void()> whileWaiting = pumpEvents;
         db_.beginTrans();
-        while (!stopped_) {
+        while (!stopped_ && !cancelledNow()) {
             PreparedArticle* article = articles.next(whileWaiting);
             if (!article) {
                 endField = articles.endField();
@@ -286,7 +304,7 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
 qint64 CatalogImport::importPairs(const QString& fileName, const QString& table, const QString& label,
                                   const QString& secondKey, bool withAantal)
 {
-    if (stopped_)
+    if (stopped_ || cancelledNow())
         return 0;
     if (!db_.execute(QStringLiteral("DELETE * FROM ") + table))
         showError(QString());
@@ -314,7 +332,7 @@ qint64 CatalogImport::importPairs(const QString& fileName, const QString& table,
         db_.beginTrans();
         QByteArray line;
         FieldViews fields;
-        while (!stopped_ && reader.readLine(line)) {
+        while (!stopped_ && !cancelledNow() && reader.readLine(line)) {
             splitFields(line, fields, 3);
             // The end record ("9999999|20240131|") closes the file; it is no pair.
             if (!fields.isEmpty() && cp1252::trimmed(fields.at(0)) == "9999999")
@@ -401,16 +419,18 @@ void CatalogImport::finish(const QString& directory, bool updateMode)
                 rebuildScanFile();
             scanBuilt = true;
         };
-        buildLeftOutIndexes(buildScan);
-        buildScan();
+        // A cancelled import ends at once; the next one builds what it would have.
+        if (!cancelled_) {
+            buildLeftOutIndexes(buildScan);
+            buildScan();
+        }
         window_.progress().close();
         window_.setMainWindowEnabled(true);
     }
-    endBulkWriting();
-    if (stopped_)
-        return;
-    if (!ImportRecord::markFinished(db_, counts_.articles))
+    // The note "finished" still goes into the log that the end of bulk writing truncates.
+    if (!stopped_ && !cancelledNow() && !ImportRecord::markFinished(db_, counts_.articles))
         showError(QString());
+    endBulkWriting();
     if (stopped_)
         return;
 

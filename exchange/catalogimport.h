@@ -75,7 +75,12 @@ struct ImportActions {
 // - into an empty Products table the articles go without its secondary indexes, which
 //   are built once at the end on a second connection in a worker thread while this
 //   thread writes the scan file (dropProductSecondaryIndexes), before the import notes
-//   "gereed"; an import cut off before that leaves them to the catalog's next opening.
+//   "gereed"; an import cut off before that leaves them to the catalog's next opening;
+// - closing the main window during the import cancels it (cancel()); a cancel that comes
+//   while the indexes or the scan file are being built lets that step end (seconds) and
+//   only leaves "gereed" unnoted;
+// - the write-ahead log stays bounded while importing (Database::setBulkWriting) and is
+//   truncated at the end.
 class CatalogImport {
 public:
     CatalogImport(Database& catalog, ImportWindow& window, ImportActions actions = {});
@@ -89,8 +94,20 @@ public:
     // file or the Products table cannot be opened (a message has been shown and nothing
     // changed), or when the import was stopped by a database that cannot be written.
     bool run(const QString& directory, bool updateMode);
-    // The import was stopped part-way (its one message has been shown).
+    // The import was stopped part-way (its one message has been shown, unless it was
+    // cancelled).
     bool stopped() const { return stopped_; }
+
+    // Ends the import at its next record, as closing the main window does: the batches
+    // committed so far stay, and so does the note "under way", so the next start offers
+    // the import again; the reading thread ends and nothing more is written. No message.
+    // Called from the window's events while run() lets them run.
+    void cancel() { cancelRequested_ = true; }
+    bool cancelled() const { return cancelled_; }
+
+    // Log checkpoint interval while importing, in pages (Database::setBulkWriting); tests
+    // make it small to pass many checkpoints with few articles.
+    void setLogCheckpointPages(int pages) { logCheckpointPages_ = pages; }
 
     struct Counts {
         qint64 articles = 0; // counted records, as the status caption shows them
@@ -111,6 +128,8 @@ private:
     void afterRecord(qint64 count, qint64 lines);
     void showError(const QString& suffix);
     void stop();
+    // True (and the import ended) once cancel() was called.
+    bool cancelledNow();
     void finish(const QString& directory, bool updateMode);
     void rebuildScanFile();
     // alongside: work for this thread while the indexes are built (at most once).
@@ -125,6 +144,9 @@ private:
     Counts counts_;
     QString directory_;
     bool stopped_ = false;
+    bool cancelRequested_ = false;
+    bool cancelled_ = false;
+    int logCheckpointPages_;
     bool bulkWriting_ = false;
     bool productsWereEmpty_ = false; // when the article pass began
     bool indexesLeftOut_ = false;    // Products' secondary indexes, built after the pass

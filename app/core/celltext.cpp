@@ -20,11 +20,12 @@ QString cellText(const QVariant& value, const QString& numberFormat, const QLoca
     } else if (numberFormat == QLatin1String("Standard")) {
         bool ok = false;
         const double d = value.toDouble(&ok);
-        // Prices are amounts, rounded as every amount is (halves away from zero), with
-        // the thousands separator of the format; a number beyond any price is shown by
-        // the locale with the same two decimals and grouping.
+        // Prices are amounts, rounded as every amount is (halves away from zero) and once
+        // from the value (a price with VAT is not first cut to four decimals), with the
+        // thousands separator of the format; a number beyond any price is shown by the
+        // locale with the same two decimals and grouping.
         if (ok && std::isfinite(d) && std::abs(d) < 1e14)
-            return Currency::fromDouble(d).toStandardString(locale);
+            return Currency::shownFromDouble(d, 2).toStandardString(locale);
         if (ok)
             return locale.toString(d, 'f', 2);
     }

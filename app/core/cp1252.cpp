@@ -26,8 +26,12 @@ QString toUnicode(const QByteArray& bytes)
 QByteArray fromUnicode(const QString& text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
+    qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
+        // A character beyond the first plane is two UTF-16 units: one "?" for it.
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i;
         char b = '?';
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
             b = static_cast<char>(c);
@@ -39,8 +43,9 @@ QByteArray fromUnicode(const QString& text)
                 }
             }
         }
-        out[i] = b;
+        out[n++] = b;
     }
+    out.truncate(n);
     return out;
 }
 

@@ -14,7 +14,8 @@ namespace vandrel {
 namespace cp1252 {
 
 QString toUnicode(const QByteArray& bytes);
-// Characters outside the code page become "?".
+// Characters outside the code page become "?" (one for each character, also for one
+// beyond the first plane).
 QByteArray fromUnicode(const QString& text);
 // Appends the bytes as UTF-8, as toUnicode(bytes).toUtf8() would give them.
 void appendUtf8(QByteArray& out, QByteArrayView bytes);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 namespace vandrel {
 
@@ -39,9 +40,55 @@ std::int64_t divideRoundHalfAway(__int128 n, __int128 d)
     return static_cast<std::int64_t>(negative ? -q : q);
 }
 
+namespace {
+
+enum class Halves { ToEven, AwayFromZero };
+
+// The value's decimal text with eight decimals (what lies beyond is a double's noise:
+// 0.8445 * 1.19 is 1.004955 here, whichever side of it the product fell), rounded once
+// to the given number of decimals (0..4) by the given rule, in ten-thousandths. Never
+// through the binary product, which is off by a unit in its last place near a half.
+// Nullopt when the value is not finite or the amount does not fit.
+std::optional<std::int64_t> roundDecimalText(double value, int decimals, Halves halves)
+{
+    if (!std::isfinite(value) || std::abs(value) >= 9e14)
+        return std::nullopt;
+    char text[48];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 8);
+    if (ec != std::errc())
+        return std::nullopt;
+    const char* at = text;
+    const bool negative = *at == '-';
+    if (negative)
+        ++at;
+    std::int64_t units = 0;
+    for (; at < end && *at != '.'; ++at)
+        units = units * 10 + (*at - '0');
+    if (at < end)
+        ++at; // the point
+    int taken = 0;
+    for (; taken < decimals && at < end; ++taken, ++at)
+        units = units * 10 + (*at - '0');
+    for (; taken < decimals; ++taken)
+        units *= 10;
+    // The first digit dropped decides; for halves to even also whether any after it is set.
+    const int next = at < end ? *at - '0' : 0;
+    bool beyond = false;
+    for (const char* p = at < end ? at + 1 : end; p < end; ++p)
+        beyond = beyond || *p != '0';
+    const bool up = halves == Halves::AwayFromZero ? next >= 5 : next > 5 || (next == 5 && (beyond || (units & 1)));
+    if (up)
+        ++units;
+    for (int i = decimals; i < 4; ++i)
+        units *= 10;
+    return negative ? -units : units;
+}
+
+} // namespace
+
 Currency Currency::fromDouble(double value)
 {
-    // The nearest four-decimal amount of the value's shortest decimal text, so 0.1 stays
+    // The nearest four-decimal amount of the value's decimal text, so 0.1 stays
     // 0.1000 and not 0.09999... Away from a half, the product with 10,000 rounds the same
     // way and needs no text; near one, the text decides (halves to even).
     const double scaled = value * double(scale);
@@ -51,11 +98,21 @@ Currency Currency::fromDouble(double value)
         if (std::abs(scaled - below - 0.5) > 0.001 + std::abs(scaled) * 2 * std::numeric_limits<double>::epsilon())
             return fromRaw(static_cast<std::int64_t>(scaled - below < 0.5 ? below : below + 1));
     }
-    const std::optional<Currency> c =
-        parse(QString::number(value, 'f', 8), QLocale::c());
-    if (c)
-        return *c;
-    return fromRaw(static_cast<std::int64_t>(std::nearbyint(value * scale)));
+    if (const auto raw = roundDecimalText(value, 4, Halves::ToEven))
+        return fromRaw(*raw);
+    // Beyond the range of amounts: the nearest the type holds.
+    if (!std::isfinite(value))
+        return Currency();
+    constexpr double largest = double(std::numeric_limits<std::int64_t>::max() / 2);
+    return fromRaw(static_cast<std::int64_t>(std::clamp(value * double(scale), -largest, largest)));
+}
+
+Currency Currency::shownFromDouble(double value, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 4);
+    if (const auto raw = roundDecimalText(value, decimals, Halves::AwayFromZero))
+        return fromRaw(*raw);
+    return fromDouble(value).rounded(decimals);
 }
 
 std::optional<Currency> Currency::parse(const QString& input, const QLocale& locale)

@@ -23,8 +23,13 @@ public:
         return c;
     }
     static constexpr Currency fromCents(std::int64_t cents) { return fromRaw(cents * 100); }
-    // Rounds to four decimals, halves to even.
+    // Rounds to four decimals, halves to even: the value's decimal text decides (0.00005
+    // gives 0.0000, 0.00015 gives 0.0002). Stored amounts are rounded this way.
     static Currency fromDouble(double value);
+    // A computed value (such as a price with VAT) as shown with the given number of
+    // decimals: its decimal text rounded once, halves away from zero as rounded() does
+    // (1.004955 gives 1.00, where rounding to four decimals first would give 1.01).
+    static Currency shownFromDouble(double value, int decimals);
     // Reads "12,50", "12.50", "-3", "1.234,56" (grouping of the locale). Nullopt when the
     // text is no amount.
     static std::optional<Currency> parse(const QString& text, const QLocale& locale = QLocale());

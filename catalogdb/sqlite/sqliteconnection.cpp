@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <system_error>
@@ -150,14 +151,14 @@ void SqliteConnection::close()
     attached_.clear();
 }
 
-void SqliteConnection::setLogCheckpoints(int pages, bool inWorker)
+void SqliteConnection::setLogCheckpoints(int pages, bool inWorker, int limitPages)
 {
     logCheckpointPages_ = pages;
     checkpointer_.reset();
     if (!db_)
         return;
     if (inWorker && !readOnly_)
-        checkpointer_ = LogCheckpointer::start(db_, path_, pages);
+        checkpointer_ = LogCheckpointer::start(db_, path_, pages, limitPages > 0 ? limitPages : 2 * pages);
     if (!checkpointer_)
         sqlite3_wal_autocheckpoint(db_, pages);
 }
@@ -441,14 +442,24 @@ void SqliteConnection::resetActiveStatements()
             sqlite3_reset(s);
 }
 
-void SqliteConnection::setBulkWriting(bool on)
+void SqliteConnection::setBulkWriting(bool on, int logPages)
 {
     if (!db_)
         return;
     sqlite3_exec(db_, on ? "PRAGMA cache_size=-65536" : "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
-    setLogCheckpoints(on ? 8192 : 1000, on);
-    if (!on && transactionDepth == 0)
+    logPages = std::max(logPages, 1);
+    setLogCheckpoints(on ? logPages : 1000, on, logPages + logPages / 2);
+    if (on || transactionDepth > 0)
+        return;
+    // The log back to nothing. Another copy of the program reading an older state is
+    // waited for only briefly; the log is then folded back as far as it allows, and the
+    // size limit shrinks the file when it is next started over.
+    sqlite3_exec(db_, "PRAGMA journal_size_limit=4194304", nullptr, nullptr, nullptr);
+    const int usual = busyTimeout();
+    setBusyTimeout(250);
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    setBusyTimeout(usual);
 }
 
 sqlite3* sqliteHandle(const Connection& c)

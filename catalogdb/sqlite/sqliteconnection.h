@@ -61,11 +61,12 @@ public:
 
     // Write-ahead log checkpoints each time a commit leaves the log that many pages long;
     // inWorker: made on a connection and thread of their own (LogCheckpointer, for bulk
-    // writing), so no commit waits for one; otherwise by the commit itself.
-    void setLogCheckpoints(int pages, bool inWorker) override;
+    // writing), so no commit waits for one, with the log kept below about limitPages
+    // (0: twice pages); otherwise by the commit itself.
+    void setLogCheckpoints(int pages, bool inWorker, int limitPages = 0) override;
     int logCheckpointPages() const override { return logCheckpointPages_; }
     bool logCheckpointsInWorker() const override { return checkpointer_ != nullptr; }
-    void setBulkWriting(bool on) override;
+    void setBulkWriting(bool on, int logPages) override;
 
     Statement* prepare(const QString& sql, EngineError& error) override;
     std::unique_ptr<Statement> prepareSingle(const QString& sql, EngineError& error) override;

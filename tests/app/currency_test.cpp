@@ -87,6 +87,29 @@ TEST(Currency, FromDoubleIsTheNearestAmountOfTheShortestDecimalText)
         EXPECT_EQ(Currency::fromDouble(v).raw(), viaText(v)) << QString::number(v, 'f', 12).toStdString();
 }
 
+// One rule wherever a double becomes an amount: its decimal text, rounded once. Stored
+// amounts go to four decimals with halves to even; a computed value that is shown goes
+// straight to two decimals with halves away from zero (never first to four).
+TEST(Currency, ADoubleIsRoundedOnceFromItsDecimalText)
+{
+    struct Row {
+        double value;
+        std::int64_t stored; // fromDouble, ten-thousandths
+        std::int64_t shown;  // shownFromDouble(2), ten-thousandths
+    };
+    const Row rows[] = {
+        {0.8445 * 1.19, 10050, 10000}, // 1.004955: 1,00 shown, not 1,0050 then 1,01
+        {1.00005, 10000, 10000},       {1.00015, 10002, 10000},  {-1.00015, -10002, -10000},
+        {0.125, 1250, 1300},           {-0.125, -1250, -1300},   {1.005, 10050, 10100},
+        {0.00005, 0, 0},               {2.675, 26750, 26800},    {12.345, 123450, 123500},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(Currency::fromDouble(r.value).raw(), r.stored) << r.value;
+        EXPECT_EQ(Currency::shownFromDouble(r.value, 2).raw(), r.shown) << r.value;
+    }
+    EXPECT_EQ(Currency::shownFromDouble(0.8445 * 1.19, 2).toString(QLocale(QLocale::Dutch)), QStringLiteral("1,00"));
+}
+
 TEST(Currency, StandardFormatOfThePriceColumnsGroupsThousands)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);

@@ -313,3 +313,68 @@ TEST_F(MainWindowRecovery, AfterAnUpdateImportTheStatusLineNamesTheListAgain)
 }
 
 } // namespace
+
+namespace {
+
+// Closing the main window in the middle of an import (as the window manager's close
+// button does, while the window is disabled) ends the import as a cancel and then the
+// program: the event loop ends, the committed batches stay, no message per record, and
+// the next start offers the import again.
+TEST_F(MainWindowRecovery, ClosingTheWindowMidImportEndsTheImportAndTheProgram)
+{
+    addArticles(1000001, 3);
+    ASSERT_TRUE(start());
+    const QString importDir = dir.path() + "update/";
+    QDir().mkpath(importDir);
+    QByteArray lines;
+    for (int n = 0; n < 20000; ++n)
+        lines += articleLine(2000001 + n, "Knie 22 mm");
+    writeFile(importDir + "ARTINFO.TXT", lines);
+    ui.expectInput(importDir);
+
+    // The close comes at the first count the status line shows.
+    bool closedDuringImport = false;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (window->data3()->caption().contains(QLatin1String("records verwerkt"))) {
+            closer.stop();
+            closedDuringImport = !window->isEnabled();
+            window->close();
+        }
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(30000);
+    QTimer::singleShot(0, [&] {
+        closer.start();
+        window->mnuUpdateDISK_Click();
+    });
+    const int code = QApplication::exec();
+    const bool loopEnded = guard.isActive();
+    guard.stop();
+
+    EXPECT_TRUE(closedDuringImport);
+    EXPECT_TRUE(loopEnded) << "the program kept running after its window closed";
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(restarts, 0);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messageTexts().join(u'|').toStdString();
+    const qint64 stored = productCount() - 3;
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, 20000);
+    EXPECT_EQ(stored % 100, 0) << "whole batches only";
+
+    // The next start: the import is offered again (the user declines here).
+    window.reset();
+    databaseHandles().closeAll();
+    ui.expectMessage(MsgAnswer::No);
+    ASSERT_TRUE(start());
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messageTexts().last().contains(QLatin1String("is niet afgemaakt")))
+        << ui.messageTexts().last().toStdString();
+    window->close();
+}
+
+} // namespace

@@ -505,8 +505,9 @@ TEST_P(EngineOnBoth, ExecuteSkipsRowsThatBreakAKey)
     EXPECT_EQ(rs->value(0).toInt(), 60);
     const bool updated = db->execute(QStringLiteral("UPDATE Art SET Nr = 10 WHERE Nr = 60"));
     EXPECT_EQ(updated, !onServer());
-    if (onServer())
+    if (onServer()) {
         EXPECT_EQ(PendingError::get().number, EngineError::DuplicateKey);
+    }
     EXPECT_EQ(db->recordsAffected(), 0);
     EXPECT_EQ(db->openRecordset(QStringLiteral("SELECT Nr FROM Art WHERE Nr = 60"))->recordCount(), 1);
 }

@@ -117,3 +117,38 @@ TEST(JournalMode, BulkWritingCheckpointsBesideTheWriter)
     EXPECT_EQ(rs->value(0).toInt(), 1000);
     EXPECT_EQ(rs->value(1).toInt(), 999 * 1000 / 2);
 }
+
+// A catalogdb-level guard for the checkpointer's bound: rows go in for many rounds of the
+// log while the writer never pauses, yet the log's file never grows past its limit and one
+// commit, and it is empty once bulk writing ends.
+TEST(JournalMode, BulkWritingKeepsTheLogBoundedAndTruncatesItAfter)
+{
+    test::TestDir dir;
+    const QString file = dir.file(QStringLiteral("w.mdb"));
+    if (journalModeFor(file) != JournalMode::WriteAheadLog)
+        GTEST_SKIP() << "no write-ahead logging on this file system";
+    auto db = Database::create(file);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->execute(QStringLiteral("CREATE TABLE T (N INTEGER, Tekst MEMO)")));
+    ASSERT_TRUE(db->execute(QStringLiteral("CREATE INDEX TN ON T (N)")));
+    constexpr int pages = 32; // the limit is one and a half times that
+    db->setBulkWriting(true, pages);
+    const QString text(1500, u'x');
+    const qint64 frame = 4096 + 24;
+    qint64 largest = 0;
+    for (int batch = 0; batch < 400; ++batch) {
+        ASSERT_TRUE(db->beginTrans());
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO T VALUES (%1, '%2')").arg((batch * 7919 + i) % 100003).arg(text)));
+        ASSERT_TRUE(db->commitTrans());
+        largest = std::max(largest, QFileInfo(file + QStringLiteral("-wal")).size());
+    }
+    // 2,000 rows of 1.5 KB went through: about 750 pages, many times the limit.
+    EXPECT_LE(largest, (pages + pages / 2 + 8) * frame + 32);
+    EXPECT_GT(QFileInfo(file).size(), 2000 * 1500);
+    db->setBulkWriting(false);
+    EXPECT_EQ(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
+    auto rs = db->openRecordset(QStringLiteral("SELECT count(*) FROM T"));
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->value(0).toInt(), 2000);
+}

@@ -437,3 +437,94 @@ TEST_F(ArticleExportTest, OverviewTakesEachColumnsOwnField)
 }
 
 } // namespace
+
+namespace {
+
+// Values at the edges, each through both exports, under the Dutch locale and under one
+// whose minus sign (U+2212) has no Windows-1252 byte.
+struct EdgeRow {
+    const char* what;
+    const char* column;    // the Products column that holds the value
+    const char* stored;    // SQL literal
+    const char* standard;  // the field in the standard export (Windows-1252); null: not checked
+    const char* expression; // the overview's column
+    const char* format;
+    const char* cell;      // the overview's cell before it is padded to 25 characters (Dutch
+                           // grouping; the Swedish one is a no-break space)
+};
+
+const EdgeRow edgeRows[] = {
+    {"a price with VAT is rounded once", "BrutoPrijs", "0.8445", "0,8445", "(BrutoPrijs * 1.19)", "Standard", "1,00"},
+    {"1e15 keeps its form", "BrutoPrijs", "1e15", "1000000000000000", "BrutoPrijs", "Standard",
+     "1.000.000.000.000.000,00"},
+    // The stored double of 99999999999999,99 is also that of ...,98 (its neighbours lie
+    // 1/64 apart): the shortest text that reads back as it, no noise digits.
+    {"a huge amount shows no digits beyond its value", "BrutoPrijs", "99999999999999.99", "99999999999999,98",
+     "BrutoPrijs", "Standard", "99.999.999.999.999,98"},
+    {"a negative amount", "BrutoPrijs", "-3.25", "-3,25", "BrutoPrijs", "Standard", "-3,25"},
+    {"a negative amount without format", "BrutoPrijs", "-3.25", "-3,25", "BrutoPrijs", "", "-3,25"},
+    {"one character beyond the first plane is one ?", "Omschrijving", "'Kraan \U0001F600 rood'", "Kraan ? rood",
+     "Omschrijving", "", "Kraan ? rood"},
+    {"tabs and no-break spaces at the ends stay", "Omschrijving", "'\tKnie\u00a0'", "\tKnie\xa0", "Omschrijving", "",
+     "\tKnie\xa0"},
+    {"blanks and a line break at the ends go", "Omschrijving", "'  Knie 22  \r\n'", nullptr, "Omschrijving", "",
+     "Knie 22"},
+    {"half at the fifth decimal goes to even (down)", "NettoPrijs", "1.00005", "1", "NettoPrijs", "", "1"},
+    {"half at the fifth decimal goes to even (up)", "NettoPrijs", "1.00015", "1,0002", "NettoPrijs", "", "1,0002"},
+};
+
+TEST_F(ArticleExportTest, EdgeValuesAreExactInBothExports)
+{
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands), swedish(QLocale::Swedish, QLocale::Sweden);
+    ASSERT_EQ(swedish.negativeSign(), QString(QChar(0x2212)));
+    ASSERT_EQ(swedish.decimalPoint(), QStringLiteral(","));
+    const QLocale before;
+    for (const QLocale& locale : {dutch, swedish}) {
+        QLocale::setDefault(locale);
+        for (const EdgeRow& row : edgeRows) {
+            SCOPED_TRACE(std::string(row.what) + " / " + locale.name().toStdString());
+            ASSERT_TRUE(db->execute(QStringLiteral("DELETE * FROM Products WHERE ArtikelNr = 4000001")));
+            ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Products (ArtikelNr, ProduktGroep, %1) "
+                                                   "VALUES (4000001, '40000', %2)")
+                                        .arg(QLatin1String(row.column), QString::fromUtf8(row.stored))));
+            const QString list = QStringLiteral("SELECT ArtikelNr, %1 AS [Kolom] FROM Products "
+                                                "WHERE ProduktGroep = '40000' ORDER BY ArtikelNr")
+                                     .arg(QLatin1String(row.expression));
+            if (row.standard) {
+                QFile::remove(exportFile()); // no question about replacing it
+                ui.expectFile(exportFile());
+                ui.expectMessage(MsgAnswer::Ok);
+                ASSERT_TRUE(ArticleExport(window).runStandard(source(list)));
+                const QList<QByteArray> lines = readExport().split('\n');
+                ASSERT_GE(lines.size(), 2);
+                const QList<QByteArray> fields = lines[1].split('|');
+                int at = -1;
+                for (int i = 0; i < ArticleExport::standardFields().size(); ++i)
+                    if (ArticleExport::standardFields()[i].compare(QLatin1String(row.column), Qt::CaseInsensitive) == 0)
+                        at = i;
+                ASSERT_GE(at, 0);
+                ASSERT_GT(fields.size(), at);
+                EXPECT_EQ(fields[at].toStdString(), std::string(row.standard));
+            }
+            ExportSource overview = source(list);
+            const bool number = QByteArray(row.column).endsWith("Prijs");
+            overview.columns = {{QStringLiteral("Kolom"), 1, 25, QString::fromLatin1(row.format), number}};
+            QFile::remove(exportFile());
+            ui.expectFile(exportFile());
+            ui.expectMessage(MsgAnswer::Ok);
+            ASSERT_TRUE(ArticleExport(window).runOverview(overview));
+            const QList<QByteArray> lines = readExport().split('\n');
+            ASSERT_GE(lines.size(), 2);
+            QByteArray cell(row.cell);
+            if (locale == swedish && number)
+                cell.replace('.', '\xa0');
+            const QByteArray fill(25 - cell.size(), ' ');
+            EXPECT_EQ(lines[1].toStdString(), ((number ? fill + cell : cell + fill) + "|\r").toStdString());
+        }
+    }
+    QLocale::setDefault(before);
+    // The grid shows the price with VAT as the overview writes it.
+    EXPECT_EQ(cellText(QVariant(0.8445 * 1.19), QStringLiteral("Standard"), dutch), QStringLiteral("1,00"));
+}
+
+} // namespace

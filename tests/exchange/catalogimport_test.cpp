@@ -3,6 +3,7 @@
 #include "app/core/settings.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
+#include "catalogdb/journalmode.h"
 #include "catalogdb/scanfile.h"
 #include "exchange/catalogimport.h"
 #include "exchange/importrecord.h"
@@ -487,3 +488,117 @@ TEST_F(CatalogImportTest, AFullDiskStopsTheImportWithOneMessage)
     ASSERT_FALSE(window.enabled.isEmpty());
     EXPECT_TRUE(window.enabled.last()) << "the main window is usable again";
 }
+
+namespace {
+
+// The log's size and its round (the checkpoint sequence number in its header, which goes
+// up each time the log is started over), read at every batch point of the import.
+struct LogWatch final : RecordingWindow {
+    QString log;
+    qint64 largest = 0;
+    int batches = 0;
+    std::optional<quint32> firstRound, lastRound;
+    void refresh() override
+    {
+        ++batches;
+        QFile f(log);
+        largest = std::max(largest, f.size());
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray header = f.read(16);
+            if (header.size() == 16) {
+                const quint32 round = quint32(quint8(header[12])) << 24 | quint32(quint8(header[13])) << 16
+                                      | quint32(quint8(header[14])) << 8 | quint32(quint8(header[15]));
+                if (!firstRound)
+                    firstRound = round;
+                lastRound = round;
+            }
+        }
+    }
+};
+
+// An update into a catalog that holds its articles already (each article then touches its
+// row and every index) writes many times the checkpoint interval into the log: the log is
+// started over again and again and never grows past its limit and one batch, and is
+// truncated to nothing once the import ends. The interval is small here, so a few
+// thousand articles pass many checkpoints.
+TEST_F(CatalogImportTest, TheLogStaysSmallThroughAnUpdateAndIsTruncatedAfter)
+{
+    const QString catalog = dir.file(catalogDatabaseName);
+    if (journalModeFor(catalog) != JournalMode::WriteAheadLog)
+        GTEST_SKIP() << "no write-ahead logging on this file system";
+    constexpr int articles = 3000;
+    QByteArray first, second;
+    for (int i = 0; i < articles; ++i) {
+        const int number = 1000000 + (i * 7919) % 1000000;
+        first += article(number, {{7, "LEV-" + QByteArray::number(i)}, {25, "Kogelkraan " + QByteArray::number(i)}});
+        second += article(number, {{7, "NW-" + QByteArray::number(i * 31)},
+                                   {8, QByteArray::number(8719000000000LL + i * 37)},
+                                   {12, QByteArray::number(2000 + i)},
+                                   {25, "Vernieuwd " + QByteArray::number(i)}});
+    }
+    write(QStringLiteral("VDCDINFO"), first);
+    ASSERT_TRUE(run(true));
+    ASSERT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Products")), QString::number(articles));
+
+    write(QStringLiteral("VDCDINFO"), second);
+    LogWatch watch;
+    watch.log = catalog + QStringLiteral("-wal");
+    constexpr int pages = 64;
+    CatalogImport import(*db, watch, actions());
+    import.setProductFileDirectory(productDir);
+    import.setLogCheckpointPages(pages);
+    ASSERT_TRUE(import.run(importDir, true));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messageTexts().join(u'|').toStdString();
+
+    EXPECT_GE(watch.batches, articles / 100);
+    ASSERT_TRUE(watch.firstRound && watch.lastRound);
+    EXPECT_GE(*watch.lastRound - *watch.firstRound, 5u) << "the log was started over only a few times";
+    // The limit (one and a half intervals) and what one batch of 100 articles adds.
+    const qint64 frame = 4096 + 24;
+    EXPECT_LE(watch.largest, (pages + pages / 2 + 150) * frame + 32);
+    EXPECT_EQ(QFileInfo(watch.log).size(), 0) << "the log is truncated after the import";
+    // Nothing was lost on the way.
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Products WHERE Beschrijving LIKE 'Vernieuwd *'")),
+              QString::number(articles));
+    EXPECT_EQ(product(1000000 + (2999 * 7919) % 1000000, "Beschrijving").toString(), QStringLiteral("Vernieuwd 2999"));
+}
+
+// Closing the main window cancels the import: the batches committed so far stay, the
+// note "under way" stays (the next start offers the import again), the reading thread
+// has ended when run() returns, nothing is shown and the program is not restarted.
+TEST_F(CatalogImportTest, ACancelKeepsTheCommittedBatchesAndLeavesTheImportToBeOfferedAgain)
+{
+    QByteArray file;
+    for (int i = 1; i <= 2000; ++i)
+        file += article(1000000 + i);
+    write(QStringLiteral("ARTINFO.TXT"), file);
+    write(QStringLiteral("ADDIINFO.TXT"), "1000001|1000002|1|\r\n1000002|1000003|1|\r\n");
+    const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const qsizetype threadsBefore = threads();
+
+    struct Closer final : RecordingWindow {
+        CatalogImport* import = nullptr;
+        void refresh() override
+        {
+            // The close comes while the third batch's events run.
+            if (statuses.size() == 3)
+                import->cancel();
+        }
+    } closer;
+    CatalogImport import(*db, closer, actions());
+    closer.import = &import;
+    import.setProductFileDirectory(productDir);
+    EXPECT_FALSE(import.run(importDir, false));
+    EXPECT_TRUE(import.cancelled());
+    EXPECT_TRUE(import.stopped());
+    EXPECT_EQ(threads(), threadsBefore) << "the reading thread is gone";
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(u',').toStdString();
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Products")), QStringLiteral("300"));
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Additionals")), QStringLiteral("0"));
+    EXPECT_TRUE(ImportRecord::interrupted(*db));
+    EXPECT_FALSE(closer.enabled.isEmpty());
+    EXPECT_TRUE(closer.enabled.last()) << "the main window is given back";
+}
+
+} // namespace
