@@ -7,6 +7,7 @@
 #include "browser/datacontrol.h"
 #include "browser/frmartinfo.h"
 #include "catalogdb/database.h"
+#include "catalogdb/databasehandles.h"
 #include "catalogdb/recordset.h"
 #include "hostlink/bbs.h"
 #include "hostlink/catalogupdate.h"
@@ -152,6 +153,7 @@ void runCatalogUpdate(FrmArtinfo& window, LinkClock& clock)
     options.settingsFile = settingsFileName();
     options.customerNumber = side.link().hostValues().customerNumber;
     CatalogUpdateSession session(side.link(), side, options);
+    session.setOfficeDatabase(window.catalogDatabase());
     QPointer<FrmArtinfo> target(&window);
     session.setImport([target](const QString& directory) {
         if (target)
@@ -171,6 +173,7 @@ void runOrderUpload(FrmArtinfo& window, const QStringList& orderFiles, LinkClock
         options.orderIntake = values.orderIntake;
         options.orderRestart = values.orderRestart;
         OrderUploadSession session(side.link(), side, options);
+        session.setOfficeDatabase(databaseHandles().orders.get());
         QPointer<FrmArtinfo> target(&window);
         session.setReceiptPrinter([target, &pdfFiles](const QString& orderFile) {
             printReceipt(orderFile, target ? target->catalogDatabase() : nullptr, pdfFiles);

@@ -27,6 +27,9 @@
 #include "browser/sqlquote.h"
 #include "browser/textfit.h"
 #include "catalogdb/documentfetch.h"
+#include "exchange/officevalues.h"
+#include "exchange/seatmigration.h"
+#include "catalogdb/engineselection.h"
 #include "browser/recordsetmodel.h"
 #include "browser/splitterbar.h"
 #include "browser/windowsurface.h"
@@ -296,6 +299,9 @@ void FrmArtinfo::createMenus()
     databaseSettings->setObjectName(QStringLiteral("mnuDatabaseSettings"));
     connect(databaseSettings, &QAction::triggered, this,
             [this] { DatabaseSettingsForm::edit(settingsFileName(), this); });
+    QAction* toServer = b->addAction(QStringLiteral("Naar de server..."));
+    toServer->setObjectName(QStringLiteral("mnuToServer"));
+    connect(toServer, &QAction::triggered, this, &FrmArtinfo::mnuToServer_Click);
     QMenu* update = b->addMenu(QStringLiteral("&Update"));
     update->setObjectName(QStringLiteral("BMenu1"));
     QAction* ib = update->addAction(QStringLiteral("via &Orbisnet"));
@@ -581,6 +587,7 @@ void FrmArtinfo::checkCatalogFreshness()
     if (!PrivateProfile::writeString(QStringLiteral("Updates"), QStringLiteral("LastProducts"),
                                      programState().lastProducts, settingsFileName()))
         tellSettingsWriteFailed();
+    OfficeValues(catalog).write(OfficeValues::lastProducts, programState().lastProducts);
 }
 
 void FrmArtinfo::checkStoredLayouts()
@@ -762,12 +769,41 @@ void FrmArtinfo::mnuUpdateDISK_Click()
     }
 }
 
+void FrmArtinfo::mnuToServer_Click()
+{
+    const QString title = QStringLiteral("Naar de server");
+    const QString localOrders = programState().productFile + QStringLiteral("VD-ORDR4.MDB");
+    if (!serverEngineSelected() || !db_.orders) {
+        msgBox(QStringLiteral("Deze werkplek werkt nog met de bestanden op deze computer. Kies eerst de databaseserver "
+                              "onder Database-instelling en start het programma opnieuw; zet daarna met \"Naar de "
+                              "server...\" de bestellingen van deze werkplek over."),
+               MsgIcon::Information, MsgButtons::Ok, title);
+        return;
+    }
+    if (msgBox(QStringLiteral("De bestellingen van deze werkplek (%1) en de datum van de laatste update worden "
+                              "eenmalig naar de server overgezet. De bestanden op deze computer blijven zoals ze "
+                              "zijn.\n\nDoorgaan?")
+                   .arg(QDir::toNativeSeparators(localOrders)),
+               MsgIcon::Question, MsgButtons::YesNo, title) != MsgAnswer::Yes)
+        return;
+    SeatMigrationResult result;
+    {
+        const WaitCursor wait;
+        result = SeatMigration(localOrders, settingsFileName(), db_.orders, db_.catalog).run();
+    }
+    msgBox(result.message,
+           result.outcome == SeatMigrationResult::Outcome::Failed ? MsgIcon::Warning : MsgIcon::Information,
+           MsgButtons::Ok, title);
+}
+
 void FrmArtinfo::updateReminder()
 {
     pumpEvents();
-    const QString last = PrivateProfile::getString(QStringLiteral("Updates"), QStringLiteral("LastProducts"),
-                                                   QStringLiteral("19010101"), settingsFileName(), 256)
-                             .trimmed();
+    const std::optional<QString> officeLast = OfficeValues(catalogDatabase()).read(OfficeValues::lastProducts);
+    const QString last = officeLast ? officeLast->trimmed()
+                                    : PrivateProfile::getString(QStringLiteral("Updates"), QStringLiteral("LastProducts"),
+                                                                QStringLiteral("19010101"), settingsFileName(), 256)
+                                          .trimmed();
     QDate date(last.left(4).toInt(), last.mid(4, 2).toInt(), last.mid(6, 2).toInt());
     if (!date.isValid())
         date = QDate(1901, 1, 1); // unreadable: as old as never updated

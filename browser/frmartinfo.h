@@ -123,6 +123,9 @@ public:
     bool ASCIIimport(const QString& directory, bool updateMode);
     // "Update via bestanden": asks for the directory and imports from it.
     void mnuUpdateDISK_Click();
+    // "Naar de server...": this seat's local orders and update dates, once, into the
+    // office's databases (SeatMigration).
+    void mnuToServer_Click();
 
     // The details view (ArticleDetails): an article by its number, and the view shown or
     // the list view back.

@@ -2,6 +2,7 @@
 
 #include "app/core/ui.h"
 #include "catalogdb/database.h"
+#include "documents/officelock.h"
 
 #include <QRandomGenerator>
 
@@ -9,8 +10,9 @@
 
 namespace vandrel {
 
-std::optional<int> drawDocumentCode(Database* orders, const std::function<double()>& random)
+std::optional<int> drawDocumentCode(Database* orders, OfficeLock& hold, const std::function<double()>& random)
 {
+    hold.release();
     if (!orders || !orders->isOpen())
         return std::nullopt;
     const auto next = [&] {
@@ -18,12 +20,18 @@ std::optional<int> drawDocumentCode(Database* orders, const std::function<double
     };
     for (;;) {
         const int code = int(std::floor(next() * 999999.0 + 1.0));
+        const OfficeLock::Outcome held = hold.tryTake(orders, OfficeLock::Kind::DocumentCode, QString::number(code));
+        if (held == OfficeLock::Outcome::HeldElsewhere)
+            continue;
+        if (held == OfficeLock::Outcome::Failed)
+            return std::nullopt;
         const auto rows = orders->openRecordset(
             QStringLiteral("SELECT OrderCode FROM BestelRegels WHERE OrderCode = %1").arg(code),
             Recordset::ForwardOnly, Recordset::ReadOnly);
         // A table that cannot be read holds no rows for the code either.
         if (!rows || !rows->hasCurrent())
             return code;
+        hold.release();
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/officelock.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,6 +14,10 @@ namespace vandrel {
 // disk and then replaces the old file in one step, after which the window holds the new
 // file. A save that fails, or a program that dies half way, leaves the previous file as
 // it was; a write error (disk full, medium gone) is reported, never called success.
+//
+// With the orders database on the office server the file is also held for the office
+// (OfficeLock, by its file name): a seat that opens or saves a file another seat holds is
+// refused as for a file in use here.
 class DocumentFile {
 public:
     DocumentFile() = default;
@@ -27,6 +33,9 @@ public:
     bool save(const QString& path, const QByteArray& content, int& errorNumber);
     // Lets go of the held file.
     void release();
+    // The database whose server holds the file for the office (nullptr or local files:
+    // only this computer's file locks). Must outlive this object.
+    void setOfficeDatabase(Database* db) { officeDb_ = db; }
 
     bool isHeld() const { return handle_ != 0; }
     // The file held (empty when none).
@@ -38,8 +47,13 @@ public:
     static int replaceFile(const QString& path, const QByteArray& content);
 
 private:
+    // Takes the office's hold on path; false with errorNumber when refused.
+    bool holdForOffice(const QString& path, int& errorNumber);
+
     int handle_ = 0;
     QString path_;
+    Database* officeDb_ = nullptr;
+    OfficeLock officeLock_;
 };
 
 } // namespace vandrel

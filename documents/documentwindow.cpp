@@ -38,11 +38,13 @@ DocumentWindow::DocumentWindow(const DocumentWindowKind& kind, Database* orders,
     dialogFileName_ = QStringLiteral("*.") + kind_.extension;
     Action_ = new DocumentAction(this);
     connect(Action_, &DocumentAction::captionChanged, this, &DocumentWindow::Action_Change);
+    file_.setOfficeDatabase(orders_);
 }
 
 DocumentWindow::~DocumentWindow()
 {
     file_.release();
+    codeHold_.release();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -75,7 +77,7 @@ void DocumentWindow::Action_Change(const QString& caption)
 
 bool DocumentWindow::drawCode()
 {
-    const std::optional<int> code = drawDocumentCode(orders_);
+    const std::optional<int> code = drawDocumentCode(orders_, codeHold_);
     if (!code) {
         // Without the orders database no document can be kept. Only this window goes:
         // ending the whole program here would drop the other windows' unsaved work.
@@ -231,6 +233,7 @@ void DocumentWindow::unload()
 {
     unloading_ = true;
     releaseRows();
+    codeHold_.release();
     file_.release();
     hide();
     // Deleted here rather than by close(): when the close box started this, Qt is still

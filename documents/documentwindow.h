@@ -144,6 +144,7 @@ protected:
 
     Database* orders_;
     DocumentFile file_;
+    OfficeLock codeHold_; // the code tag_ on the office server, for as long as rows are kept under it
     QString tag_;
     QString documentPath_;
     QString dialogFileName_;

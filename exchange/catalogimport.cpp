@@ -1,4 +1,5 @@
 #include "exchange/catalogimport.h"
+#include "exchange/officevalues.h"
 
 #include "app/core/cp1252.h"
 #include "app/core/events.h"
@@ -281,6 +282,10 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
         const QString last = endField.startsWith(QLatin1String("9999999")) ? endField.mid(7) : QString();
         if (!PrivateProfile::writeString(QStringLiteral("Updates"), QStringLiteral("LastProducts"), last, settingsFile_))
             msgBox(soundsave::failureMessage(settingsFile_, PrivateProfile::lastWriteError()), MsgIcon::Warning);
+        // On the office server the update is the office's: so is its date.
+        if (!OfficeValues(&db_).write(OfficeValues::lastProducts, last))
+            msgBox(QStringLiteral("De datum van deze update kon niet op de server worden bewaard: ") + PendingError::get().text,
+                   MsgIcon::Warning);
         programState().lastProducts = last;
     }
 

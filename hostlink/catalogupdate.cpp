@@ -1,5 +1,9 @@
 #include "hostlink/catalogupdate.h"
 
+#include "catalogdb/engineerror.h"
+#include "documents/officelock.h"
+#include "exchange/officevalues.h"
+
 #include "app/core/cp1252.h"
 #include "app/core/events.h"
 #include "app/core/helpers.h"
@@ -27,6 +31,9 @@
 namespace vandrel {
 
 const QString CatalogUpdateSession::messageTitle = QStringLiteral("Orbisnet Update");
+const QString CatalogUpdateSession::anotherSeatUpdatingMessage =
+    QStringLiteral("Een andere werkplek is de artikelgegevens aan het bijwerken. Er is niets gewijzigd; probeer het "
+                   "opnieuw als die update klaar is.");
 const QString CatalogUpdateSession::stalledMessage =
     QStringLiteral("SysteemMelding: De download is afgebroken: Orbisnet heeft 2 minuten lang niets gestuurd.");
 
@@ -91,6 +98,18 @@ bool CatalogUpdateSession::end(const QString& message)
 
 bool CatalogUpdateSession::run()
 {
+    // One update for the whole office: held from before the download until the import
+    // is done, so a second seat changes nothing, neither its update files nor the catalog.
+    OfficeLock updating;
+    const OfficeLock::Outcome held = updating.tryTake(officeDb_, OfficeLock::Kind::CatalogUpdate, QStringLiteral("catalogus"));
+    if (held != OfficeLock::Outcome::Taken) {
+        msgBox(held == OfficeLock::Outcome::HeldElsewhere
+                   ? anotherSeatUpdatingMessage
+                   : QStringLiteral("De update kan niet beginnen: ") + PendingError::get().text,
+               MsgIcon::Warning, MsgButtons::Ok, messageTitle);
+        return false;
+    }
+
     // One update at a time in a folder: a second copy changes nothing there. The lock is
     // held until the import has run.
     UpdateLock lock;
@@ -124,9 +143,11 @@ bool CatalogUpdateSession::run()
     // 2.-3. Ask for the update from the last product update on.
     link_.setModemMsg(QStringLiteral("Aanvragen update..."));
     const QString settingsFile = options_.settingsFile.isEmpty() ? settingsFileName() : options_.settingsFile;
-    const QString last = PrivateProfile::getString(QStringLiteral("Updates"), QStringLiteral("LastProducts"),
-                                                   QStringLiteral("19010101"), settingsFile, 256)
-                             .trimmed();
+    const std::optional<QString> officeLast = OfficeValues(officeDb_).read(OfficeValues::lastProducts);
+    const QString last = officeLast ? officeLast->trimmed()
+                                    : PrivateProfile::getString(QStringLiteral("Updates"), QStringLiteral("LastProducts"),
+                                                                QStringLiteral("19010101"), settingsFile, 256)
+                                          .trimmed();
     if (mode == 1)
         SendLine(link_, "\r");
     WaitForData(link_, -1);

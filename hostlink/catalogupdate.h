@@ -9,6 +9,7 @@
 
 namespace vandrel {
 
+class Database;
 class HostLink;
 class SessionWindow;
 
@@ -59,11 +60,17 @@ public:
     // Step 11: the ASCII import in update mode on the download folder.
     void setImport(std::function<void(const QString& directory)> import) { import_ = std::move(import); }
 
+    // The catalog database: on the office server the update is held for the whole office
+    // (a second seat is told anotherSeatUpdatingMessage and nothing changes) and the date
+    // of the last update is the office's (OfficeValues). Must outlive the session.
+    void setOfficeDatabase(Database* catalog) { officeDb_ = catalog; }
+
     // Runs the whole session. True when the import was started.
     bool run();
 
     static const QString messageTitle; // "Orbisnet Update"
     static const QString stalledMessage;
+    static const QString anotherSeatUpdatingMessage;
     // The message when the X/Y/ZMODEM program cannot be started.
     static QString transferProgramMissing(const QString& program);
     // The RUN command without its line end.
@@ -82,6 +89,7 @@ private:
     SessionWindow& window_;
     Options options_;
     std::function<void(const QString&)> import_;
+    Database* officeDb_ = nullptr;
 };
 
 } // namespace vandrel

@@ -3,7 +3,9 @@
 #include "app/core/cp1252.h"
 #include "app/core/events.h"
 #include "app/core/ui.h"
+#include "catalogdb/engineerror.h"
 #include "documents/documentlinereader.h"
+#include "documents/officelock.h"
 #include "hostlink/hostlink.h"
 #include "hostlink/hostvalues.h"
 #include "hostlink/linkhelpers.h"
@@ -138,6 +140,19 @@ void OrderUploadSession::run(const QStringList& orders)
     for (qsizetype i = 0; i < orders.size() && !stop && IsConnected(link_); ++i) {
         // Read whole before the host is told an order comes: one that cannot be read is
         // never sent, so never stored by the host, so never deleted.
+        // Held for the office from reading until the host has it and the file is gone.
+        OfficeLock hold;
+        const OfficeLock::Outcome held = hold.tryTake(officeDb_, OfficeLock::Kind::OrderFile, orders[i]);
+        if (held != OfficeLock::Outcome::Taken) {
+            const QString file = QDir::toNativeSeparators(orders[i]);
+            const QString why =
+                held == OfficeLock::Outcome::HeldElsewhere
+                    ? QStringLiteral("Het orderbestand \"%1\" is in gebruik op een andere werkplek of in een ordervenster.").arg(file)
+                    : QStringLiteral("Het orderbestand \"%1\" kan niet worden vastgehouden: %2").arg(file, PendingError::get().text);
+            msgBox(why + QStringLiteral("\n\n") + QStringLiteral("Deze order is niet verzonden; het bestand blijft bewaard."),
+                   MsgIcon::Warning, MsgButtons::Ok, messageTitle);
+            continue;
+        }
         QByteArray content;
         if (!readOrderFile(orders[i], content))
             continue;

@@ -7,6 +7,7 @@
 
 namespace vandrel {
 
+class Database;
 class HostLink;
 class SessionWindow;
 
@@ -32,6 +33,12 @@ public:
     // Prints the receipt of an accepted order file (full path). Default: none.
     void setReceiptPrinter(std::function<void(const QString& orderFile)> print) { print_ = std::move(print); }
 
+    // The orders database whose office server holds each order while it is read, sent
+    // and deleted (OfficeLock), as an order window holds it: an order another seat or an
+    // order window has open is not sent (the user is told, the file stays). nullptr or
+    // local files: no such hold. Must outlive the session.
+    void setOfficeDatabase(Database* db) { officeDb_ = db; }
+
     // orders: the full paths, first to last.
     void run(const QStringList& orders);
 
@@ -52,6 +59,7 @@ private:
     SessionWindow& window_;
     Options options_;
     std::function<void(const QString&)> print_;
+    Database* officeDb_ = nullptr;
 };
 
 } // namespace vandrel

@@ -326,3 +326,17 @@ TEST_F(MenuActionsTest, HelpEntriesWholesalerTopicsAndF1OpenTheHelpWindow)
 }
 
 } // namespace
+
+TEST_F(MenuActionsTest, ToServerOnLocalFilesSaysToChooseTheServerFirstAndCopiesNothing)
+{
+    const QByteArray ordersBefore = vandrel::test::readFile(dir.file(QStringLiteral("VD-ORDR4.MDB")));
+    ui.expectMessage(MsgAnswer::Ok);
+    auto* entry = window->findChild<QAction*>(QStringLiteral("mnuToServer"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text(), QStringLiteral("Naar de server..."));
+    entry->trigger();
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messageTexts()[0].startsWith(QStringLiteral("Deze werkplek werkt nog met de bestanden op deze computer.")));
+    EXPECT_EQ(vandrel::test::readFile(dir.file(QStringLiteral("VD-ORDR4.MDB"))), ordersBefore);
+    EXPECT_NE(ordersBefore, QByteArray("<missing>"));
+}

@@ -4,6 +4,7 @@
 #include "documents/documentcode.h"
 #include "documents/documentlinereader.h"
 #include "documents/orderlinestore.h"
+#include "documents/officelock.h"
 #include "documents/orderrules.h"
 
 #include "catalogdb/catalogschema.h"
@@ -55,6 +56,7 @@ TEST(DocumentCode, DrawsAFreeCodeInRange)
     BuildOrdersDatabase(dir.path());
     auto db = Database::open(dir.file("VD-ORDR4.MDB"));
     ASSERT_TRUE(db);
+    OfficeLock hold;
     // Empty table: the first draw is taken. 0.0 gives 1, just below 1.0 gives 999999.
     std::vector<double> draws = {0.0};
     auto random = [&] {
@@ -66,22 +68,22 @@ TEST(DocumentCode, DrawsAFreeCodeInRange)
         draws.erase(draws.begin());
         return d;
     };
-    EXPECT_EQ(drawDocumentCode(db.get(), random), 1);
+    EXPECT_EQ(drawDocumentCode(db.get(), hold, random), 1);
     draws = {0.99999999};
-    EXPECT_EQ(drawDocumentCode(db.get(), random), 999999);
+    EXPECT_EQ(drawDocumentCode(db.get(), hold, random), 999999);
     // Codes in use are drawn again.
     ASSERT_TRUE(db->execute("INSERT INTO BestelRegels (OrderCode) VALUES (1)"));
     ASSERT_TRUE(db->execute("INSERT INTO BestelRegels (OrderCode) VALUES (500000)"));
     draws = {0.0, 0.4999995, 0.500001};
-    EXPECT_EQ(drawDocumentCode(db.get(), random), 500001);
+    EXPECT_EQ(drawDocumentCode(db.get(), hold, random), 500001);
     EXPECT_TRUE(draws.empty());
     for (int i = 0; i < 50; ++i) {
-        const auto code = drawDocumentCode(db.get());
+        const auto code = drawDocumentCode(db.get(), hold);
         ASSERT_TRUE(code);
         EXPECT_GE(*code, 1);
         EXPECT_LE(*code, 999999);
     }
-    EXPECT_FALSE(drawDocumentCode(nullptr));
+    EXPECT_FALSE(drawDocumentCode(nullptr, hold));
 }
 
 TEST(DocumentLineReader, LineEndsMarkerAndLimits)

@@ -13,6 +13,8 @@
 #include "catalogdb/database.h"
 #include "catalogdb/scanfile.h"
 #include "exchange/catalogimport.h"
+#include "exchange/officevalues.h"
+#include "app/core/privateprofile.h"
 #include "scriptedui.h"
 #include "testdir.h"
 
@@ -173,4 +175,9 @@ TEST_P(ImportReference, FirstStartThenUpdateGiveTheReferenceTablesAndScanFiles)
     expectSameAsReference(QStringLiteral("first"));
     importFrom({QStringLiteral("VDCDINFO")}, true);
     expectSameAsReference(QStringLiteral("update"));
+    // The update's date: in the settings file, and on the server the office's as well.
+    const QString last = PrivateProfile::getString(QStringLiteral("Updates"), QStringLiteral("LastProducts"), QString(),
+                                                   dir.file(QStringLiteral("VANDREL4.INI")));
+    EXPECT_FALSE(last.isEmpty());
+    EXPECT_EQ(OfficeValues(db.get()).read(OfficeValues::lastProducts), onServer() ? std::optional<QString>(last) : std::nullopt);
 }

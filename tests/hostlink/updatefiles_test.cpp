@@ -2,7 +2,13 @@
 // asked for, unpacked into a folder of its own and put in place only when whole; every
 // X/Y/ZMODEM download reaches the import; an order file that cannot be read stays.
 #include "hostsimfixture.h"
+#include "pgcluster.h"
 
+#include "catalogdb/catalogschema.h"
+#include "catalogdb/database.h"
+#include "catalogdb/engineselection.h"
+#include "documents/officelock.h"
+#include "exchange/officevalues.h"
 #include "exchange/updatefiles.h"
 #include "exchange/updatelock.h"
 #include "hostlink/catalogupdate.h"
@@ -68,6 +74,7 @@ struct HostFiles : HostSimFixture {
     QString zip;  // what the host sends
     QStringList imported;
     UnpackLimits limits;
+    Database* officeDb = nullptr; // the catalog on the office server, when a test puts it there
 
     HostFiles()
     {
@@ -113,6 +120,7 @@ struct HostFiles : HostSimFixture {
         o.unpackLimits = limits;
         CatalogUpdateSession session(*link, window, o);
         session.setImport([this](const QString& d) { imported << d; });
+        session.setOfficeDatabase(officeDb);
         return session.run();
     }
     void writeOldFiles()
@@ -371,6 +379,95 @@ TEST_F(HostFiles, AnOrderFileThatCannotBeReadIsNeitherSentNorDeleted)
     EXPECT_TRUE(QFile::exists(empty));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_FALSE(QFile::exists(good)) << "the order the host stored is deleted";
+}
+
+} // namespace
+
+namespace {
+
+// A test that puts the databases on the server leaves the next test the local files.
+struct BackToFiles {
+    ~BackToFiles()
+    {
+        Database::closeAll();
+        selectFileEngine();
+    }
+};
+
+TEST_F(HostFiles, OnTheOfficeServerASecondUpdaterChangesNothingAndTheDateIsTheOffices)
+{
+    VANDREL_REQUIRE_PG(pg);
+    BackToFiles backToFiles;
+    selectEngine(pg->settings(pg->createDatabase()));
+    BuildOrdersDatabase(dir.path()); // any database of the office holds its locks and values
+    auto otherSeat = Database::open(dir.file("VD-ORDR4.MDB"));
+    auto thisSeat = Database::open(dir.file("VD-ORDR4.MDB"));
+    ASSERT_TRUE(otherSeat && thisSeat);
+    officeDb = thisSeat.get();
+    OfficeLock otherUpdate;
+    ASSERT_EQ(otherUpdate.tryTake(otherSeat.get(), OfficeLock::Kind::CatalogUpdate, "catalogus"), OfficeLock::Outcome::Taken);
+    start();
+    writeOldFiles();
+    writeFile(dir.file("VANDREL4.INI"), "[Updates]\r\nLastProducts=19990101\r\n");
+    ui.expectMessage(MsgAnswer::Ok);
+    EXPECT_FALSE(runUpdate());
+    EXPECT_EQ(ui.messageTexts(), QStringList{CatalogUpdateSession::anotherSeatUpdatingMessage});
+    EXPECT_TRUE(fromProgram("tcp").isEmpty()) << "not even connected";
+    expectOldFiles();
+    EXPECT_TRUE(imported.isEmpty());
+
+    // The other seat's update is done and has noted the office's date: this seat asks for
+    // the changes since then, not since its own settings file's date.
+    ASSERT_TRUE(OfficeValues(otherSeat.get()).write(OfficeValues::lastProducts, "20261115"));
+    otherUpdate.release();
+    ui.clearRecorded();
+    ui.expectMessage(MsgAnswer::Ok);
+    ASSERT_TRUE(runUpdate()) << ui.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(fromProgram("tcp").contains("20261115"));
+    EXPECT_FALSE(fromProgram("tcp").contains("19990101"));
+    EXPECT_EQ(imported, QStringList{data});
+    // Held only while it ran.
+    EXPECT_EQ(otherUpdate.tryTake(otherSeat.get(), OfficeLock::Kind::CatalogUpdate, "catalogus"), OfficeLock::Outcome::Taken);
+}
+
+TEST_F(HostFiles, AnOrderOpenOnAnotherSeatIsNeitherSentNorDeleted)
+{
+    VANDREL_REQUIRE_PG(pg);
+    BackToFiles backToFiles;
+    selectEngine(pg->settings(pg->createDatabase()));
+    BuildOrdersDatabase(dir.path());
+    auto otherSeat = Database::open(dir.file("VD-ORDR4.MDB"));
+    auto thisSeat = Database::open(dir.file("VD-ORDR4.MDB"));
+    ASSERT_TRUE(otherSeat && thisSeat);
+    const QString held = dir.file("orders/jansen.vdb");
+    const QString free = dir.file("orders/goed.vdb");
+    const QByteArray order = "Afhalen\r\n11-12-2026\r\n\r\nTrue\r\n3\r\n1000012\r\nKnie 22 mm\r\n4,20\r\n3,00\r\x1a";
+    writeFile(held, order);
+    writeFile(free, order);
+    OfficeLock otherWindow;
+    ASSERT_EQ(otherWindow.tryTake(otherSeat.get(), OfficeLock::Kind::OrderFile, "/mnt/k/orders/JANSEN.vdb"),
+              OfficeLock::Outcome::Taken);
+    start();
+    ui.allowUnexpectedOkMessages(true);
+    OrderUploadSession::Options o;
+    o.customerNumber = "0012345";
+    o.orderIntake = "5388100";
+    o.orderRestart = "5388101";
+    OrderUploadSession session(*link, window, o);
+    session.setOfficeDatabase(thisSeat.get());
+    session.run({held, free});
+
+    const QStringList texts = ui.messageTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
+    EXPECT_EQ(texts[0], "Het orderbestand \"" + QDir::toNativeSeparators(held)
+                            + "\" is in gebruik op een andere werkplek of in een ordervenster.\n\n"
+                              "Deze order is niet verzonden; het bestand blijft bewaard.");
+    EXPECT_EQ(fromProgram("tcp").count("TM TO 5388100"), 1);
+    EXPECT_TRUE(QFile::exists(held));
+    EXPECT_FALSE(QFile::exists(free));
+    // The upload let go of what it held: the order sent is free for the other seat.
+    OfficeLock again;
+    EXPECT_EQ(again.tryTake(otherSeat.get(), OfficeLock::Kind::OrderFile, free), OfficeLock::Outcome::Taken);
 }
 
 } // namespace
