@@ -16,6 +16,7 @@
 #include "app/core/privateprofile.h"
 #include "app/core/quickpak.h"
 #include "app/core/settings.h"
+#include "app/core/soundsave.h"
 #include "app/core/ui.h"
 #include "catalogdb/catalogopen.h"
 #include "catalogdb/catalogschema.h"
@@ -715,8 +716,7 @@ private:
             PrivateProfile::writeString(QStringLiteral("Updates"), QLatin1String(key), today, ini);
         CommSettings settings;
         settings.setFileTransfer(QStringLiteral("OBxfer"));
-        QFile set(windows + QStringLiteral("/VANDREL4.SET"));
-        return set.open(QIODevice::WriteOnly) && set.write(commsettingsfile::serialize(settings)) >= 0;
+        return soundsave::replaceFile(windows + QStringLiteral("/VANDREL4.SET"), commsettingsfile::serialize(settings)) == 0;
     }
 
     // One start of the program with the settings in windows: seconds to the first painted

@@ -3,11 +3,13 @@
 #include "catalogdb/catalogpresence.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/connection.h"
+#include "catalogdb/databasecopy.h"
 #include "catalogdb/databasehandles.h"
+#include "catalogdb/engineselection.h"
+#include "catalogdb/postgres/pgconnection.h"
 
 #include "app/core/events.h"
 #include "app/core/percform.h"
-#include "catalogdb/databasecopy.h"
 #include "app/core/quickpak.h"
 #include "app/core/settings.h"
 #include "app/core/ui.h"
@@ -19,6 +21,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -265,32 +268,71 @@ void restoreLeftOutIndexes(Database& catalog)
     PendingError::clear();
 }
 
+// The server lock under which one seat at a time carries the illustrations over.
+constexpr qint64 illustrationCarryLock = 0x5644434430340001; // "VDCD04" + 1
+
 // On the office server the illustrations are a database of their own there; the first seat
-// that starts with the local file carries it over (pictures as bytea), with a meter.
+// that starts with the local file carries it over (pictures as bytea), with a meter. One seat
+// at a time (a server lock that a killed seat's connection lets go); the copy goes to a
+// schema of its own and is renamed into place only when whole, so no seat ever opens half
+// of it, a failure removes only its own copy, and a seat killed half way leaves a copy the
+// next carrier removes first. The local file is only read.
 bool carryIllustrationsToServer(const QString& file)
 {
-    auto local = Database::openFile(file, true);
-    auto server = local ? Database::create(file) : nullptr;
-    bool ok = local && server;
-    if (ok) {
-        PercForm meter;
-        meter.setCaption(QStringLiteral("Illustraties naar de server"));
-        meter.setLabel(QStringLiteral("De illustratie-database wordt naar de databaseserver gekopieerd..."));
-        meter.show();
-        ok = copyDatabase(*local, *server, [&](int percent) {
-            if (percent != meter.percent()) {
-                meter.setPercent(percent);
-                meter.refresh();
-            }
-        });
-        meter.close();
+    const QString staging = QFileInfo(file).dir().filePath(QStringLiteral("VDCDROM4-KOPIE.MDB"));
+    PercForm meter;
+    meter.setCaption(QStringLiteral("Illustraties naar de server"));
+    EngineError e;
+    auto outcome = PgSessionLock::Outcome::Failed;
+    std::unique_ptr<PgSessionLock> lock;
+    while (!(lock = PgSessionLock::tryTake(serverConnectionInfo(), illustrationCarryLock, outcome, e))
+           && outcome == PgSessionLock::Outcome::Busy) {
+        if (!meter.isVisible()) {
+            meter.setLabel(QStringLiteral("Een andere werkplek kopieert de illustratie-database naar de "
+                                          "databaseserver; even geduld..."));
+            meter.show();
+        }
+        pumpEvents();
+        QThread::msleep(200);
     }
+    bool ok = lock != nullptr;
+    bool done = false;
+    if (ok && Database::exists(file)) {
+        done = true; // another seat carried it over meanwhile
+    } else if (ok) {
+        PendingError::clear();
+        if (Database::exists(staging))
+            ok = Database::remove(staging);
+        auto local = ok ? Database::openFile(file, true) : nullptr;
+        auto server = local ? Database::create(staging) : nullptr;
+        ok = local && server;
+        if (ok) {
+            meter.setLabel(QStringLiteral("De illustratie-database wordt naar de databaseserver gekopieerd..."));
+            meter.show();
+            ok = copyDatabase(*local, *server, [&](int percent) {
+                if (percent != meter.percent()) {
+                    meter.setPercent(percent);
+                    meter.refresh();
+                }
+            });
+        }
+        server.reset();
+        if (ok && !PgConnection::renameSchema(serverConnectionInfo(), staging, file, e)) {
+            PendingError::set(e);
+            ok = false;
+        }
+    } else {
+        PendingError::set(e);
+    }
+    meter.close();
+    if (done)
+        return true;
     if (!ok) {
         const QString reason = PendingError::get().text;
         PendingError::clear();
-        server.reset();
-        if (Database::exists(file))
-            Database::remove(file);
+        if (lock && Database::exists(staging))
+            Database::remove(staging);
+        PendingError::clear();
         msgBox(QStringLiteral("FOUT: De illustratie-database kan niet naar de databaseserver worden gekopieerd: %1")
                    .arg(reason),
                MsgIcon::Warning, MsgButtons::Ok, QStringLiteral("Start Digital Database"));

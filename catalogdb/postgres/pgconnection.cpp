@@ -624,6 +624,53 @@ bool PgConnection::dropSchema(const QString& conninfo, const QString& file, Engi
     return ok;
 }
 
+bool PgConnection::renameSchema(const QString& conninfo, const QString& fromFile, const QString& toFile,
+                                EngineError& error)
+{
+    PGconn* pg = PQconnectdb(conninfo.toUtf8().constData());
+    bool ok = false;
+    if (PQstatus(pg) != CONNECTION_OK) {
+        error = {3151, QStringLiteral("Geen verbinding met de databaseserver: %1").arg(utf8(PQerrorMessage(pg)).trimmed())};
+    } else {
+        Result r(PQexec(pg, QByteArray("ALTER SCHEMA " + JetSql::quoteName(schemaName(fromFile)).toUtf8()
+                                       + " RENAME TO " + JetSql::quoteName(schemaName(toFile)).toUtf8())
+                                .constData()));
+        ok = r.ok();
+        if (!ok)
+            error = {EngineError::General, utf8(PQerrorMessage(pg)).trimmed()};
+    }
+    PQfinish(pg);
+    return ok;
+}
+
+std::unique_ptr<PgSessionLock> PgSessionLock::tryTake(const QString& conninfo, qint64 key, Outcome& outcome,
+                                                      EngineError& error)
+{
+    outcome = Outcome::Failed;
+    PGconn* pg = PQconnectdb(conninfo.toUtf8().constData());
+    if (PQstatus(pg) != CONNECTION_OK) {
+        error = {3151, QStringLiteral("Geen verbinding met de databaseserver: %1").arg(utf8(PQerrorMessage(pg)).trimmed())};
+        PQfinish(pg);
+        return nullptr;
+    }
+    Result r = execParams(pg, "SELECT pg_try_advisory_lock($1::bigint)", {QByteArray::number(key)});
+    if (!r.ok()) {
+        error = {EngineError::General, utf8(PQerrorMessage(pg)).trimmed()};
+        PQfinish(pg);
+        return nullptr;
+    }
+    if (r.text(0, 0) != u"t") {
+        outcome = Outcome::Busy;
+        PQfinish(pg);
+        return nullptr;
+    }
+    outcome = Outcome::Taken;
+    return std::unique_ptr<PgSessionLock>(new PgSessionLock(pg));
+}
+
+// Ending the connection ends the lock.
+PgSessionLock::~PgSessionLock() { PQfinish(pg_); }
+
 void PgConnection::close()
 {
     if (!pg_)

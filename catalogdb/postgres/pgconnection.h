@@ -2,6 +2,7 @@
 
 #include "catalogdb/connection.h"
 
+#include <memory>
 #include <QByteArray>
 #include <QHash>
 
@@ -78,6 +79,23 @@ private:
     mutable int blobAt_ = -1;
 };
 
+// A lock on the server, held on a connection of its own until destroyed or until this
+// process dies (the server ends the lock with the connection): for the steps inside the
+// engine layer that one seat at a time may take.
+class PgSessionLock {
+public:
+    enum class Outcome { Taken, Busy, Failed };
+    static std::unique_ptr<PgSessionLock> tryTake(const QString& conninfo, qint64 key, Outcome& outcome,
+                                                  EngineError& error);
+    ~PgSessionLock();
+    PgSessionLock(const PgSessionLock&) = delete;
+    PgSessionLock& operator=(const PgSessionLock&) = delete;
+
+private:
+    explicit PgSessionLock(pg_conn* pg) : pg_(pg) {}
+    pg_conn* pg_;
+};
+
 // The PostgreSQL adapter. A classic database file is a schema of the office's database,
 // named after the file ("VD-CLNT4.MDB" is schema vd_clnt4); the connection's search path
 // is that schema and then jet (citext, the type domains, the dialect's functions).
@@ -93,6 +111,10 @@ public:
     static std::optional<bool> schemaExists(const QString& conninfo, const QString& file, EngineError& error);
     // Removes the schema of that file with everything in it.
     static bool dropSchema(const QString& conninfo, const QString& file, EngineError& error);
+    // Gives the schema of fromFile the name of toFile's, in one step; false (error set) when
+    // that one exists already.
+    static bool renameSchema(const QString& conninfo, const QString& fromFile, const QString& toFile,
+                             EngineError& error);
 
     pg_conn* handle() const { return pg_; }
     const QString& schema() const { return schema_; }
