@@ -564,6 +564,10 @@ void FrmArtinfo::checkCatalogFreshness()
     const QString artinfo = quickpak::localPath(programState().productFile + QStringLiteral("ARTINFO.TXT"));
     if (!catalog || !QFileInfo::exists(artinfo))
         return;
+    // A catalog the office's seats share (it counts their changes) is the office's: one
+    // seat's delivered file never empties it; the office's update keeps it current.
+    if (catalog->changeStamp())
+        return;
     std::unique_ptr<Recordset> newest =
         catalog->openRecordset(QStringLiteral("SELECT MAX(MutatieDatum) As MutDate FROM Products"),
                                Recordset::ForwardOnly, Recordset::ReadOnly);
