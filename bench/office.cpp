@@ -46,6 +46,7 @@
 #include "documents/orderfile.h"
 #include "documents/orderlinestore.h"
 #include "exchange/catalogimport.h"
+#include "officecheck.h"
 #include "tools/demodata/catalogworld.h"
 #include "tools/demodata/demodata.h"
 
@@ -74,6 +75,7 @@
 #include <unistd.h>
 
 using namespace vandrel;
+using namespace vandrel::officeload;
 namespace qp = vandrel::quickpak;
 
 namespace {
@@ -91,7 +93,6 @@ void note(const QString& text)
 
 const QString templateDatabase = QStringLiteral("vandrel_office_template");
 const QString runDatabase = QStringLiteral("vandrel_office_run");
-constexpr int orderCount = 20;
 constexpr int updateArticles = 5000;
 const QDate deliveryDate(2024, 1, 31);
 
@@ -241,37 +242,6 @@ struct QuietWindow final : ImportWindow, ProgressMeter {
     void refresh() override { pumpEvents(); }
     void close() override {}
 };
-
-// ---------------------------------------------------------------------------------------
-// Order lines in the log: "quantity:article:description" joined with ";" (the driver's
-// descriptions hold neither character)
-// ---------------------------------------------------------------------------------------
-
-QString lineKey(const OrderFileLine& l)
-{
-    return QStringLiteral("%1:%2:%3").arg(l.quantity).arg(l.articleNumber).arg(l.description);
-}
-QString linesText(const QList<OrderFileLine>& lines)
-{
-    QStringList keys;
-    for (const auto& l : lines)
-        keys << lineKey(l);
-    return keys.join(QLatin1Char(';'));
-}
-// Lines in one list and not the other, counted with their multiplicity: lost + doubled.
-int lineDifference(const QStringList& expected, const QStringList& actual)
-{
-    QHash<QString, int> count;
-    for (const auto& k : expected)
-        ++count[k];
-    for (const auto& k : actual)
-        --count[k];
-    int diff = 0;
-    for (int v : std::as_const(count))
-        diff += std::abs(v);
-    return diff;
-}
-QStringList splitLines(const QString& text) { return text.isEmpty() ? QStringList() : text.split(QLatin1Char(';')); }
 
 // ---------------------------------------------------------------------------------------
 // A seat
@@ -464,7 +434,7 @@ private:
     // One order: opened, edited and saved once or twice, closed.
     void orderSession()
     {
-        const QString name = QStringLiteral("order%1.vdb").arg(random_.bounded(orderCount) + 1, 2, 10, QLatin1Char('0'));
+        const QString name = orderName(random_.bounded(orderCount) + 1);
         const QString path = runDir_ + QStringLiteral("/orders/") + name;
         OfficeLock codeHold;
         PendingError::clear();
@@ -507,7 +477,7 @@ private:
         if (PendingError::isSet())
             return abandon(QStringLiteral("load"));
         if (linesOf(model) != read.order.lines)
-            write({QStringLiteral("mismatch"), name, QString::number(lineDifference(keys(read.order.lines), keys(linesOf(model))))});
+            write({QStringLiteral("mismatch"), name, QString::number(lineDifference(lineKeys(read.order.lines), lineKeys(linesOf(model))))});
 
         const int rounds = 1 + random_.bounded(2);
         for (int round = 0; round < rounds; ++round) {
@@ -541,7 +511,7 @@ private:
             }
             write({QStringLiteral("saved"), name, token, base, QString::number(nowNs()), linesText(content.lines)});
             write({QStringLiteral("save"), QString::number(ms, 'f', 2)});
-            const int diff = lineDifference(keys(linesOf(model)), keys(content.lines));
+            const int diff = lineDifference(lineKeys(linesOf(model)), lineKeys(content.lines));
             if (diff)
                 write({QStringLiteral("mismatch"), name, QString::number(diff)});
             base = token;
@@ -557,13 +527,6 @@ private:
         for (const auto& r : rows)
             lines << r.line;
         return lines;
-    }
-    static QStringList keys(const QList<OrderFileLine>& lines)
-    {
-        QStringList k;
-        for (const auto& l : lines)
-            k << lineKey(l);
-        return k;
     }
 
     // One change in the grid: a line added, a quantity changed or a line removed.
@@ -782,188 +745,6 @@ bool copyInto(const QString& from, const QString& to, const QStringList& names)
     return true;
 }
 
-// The orders of the office: a few lines each to start from.
-bool writeOrders(const QString& dir)
-{
-    QDir().mkpath(dir);
-    for (int i = 1; i <= orderCount; ++i) {
-        OrderFileContent order;
-        order.reference = QStringLiteral("start");
-        order.deliveryDate = QStringLiteral("z.s.m.");
-        order.address = QStringLiteral("Installatiebedrijf %1\r\nKerkstraat %1\r\n1234 AB Vandrel").arg(i);
-        for (int l = 1; l <= 3; ++l) {
-            OrderFileLine line;
-            line.quantity = l;
-            line.articleNumber = 1000000 + i * 10 + l;
-            line.description = QStringLiteral("beginregel %1 van order %2").arg(l).arg(i);
-            order.lines << line;
-        }
-        if (soundsave::replaceFile(dir + QStringLiteral("order%1.vdb").arg(i, 2, 10, QLatin1Char('0')), writeOrderFile(order)) != 0)
-            return false;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------
-// Reading the logs
-// ---------------------------------------------------------------------------------------
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
-    return v[i];
-}
-
-struct SeatLogs {
-    std::vector<double> searchMs, saveMs;
-    int searches = 0, wrongLists = 0, saves = 0, refusals = 0, rebuilds = 0;
-    int errors = 0, connectionErrors = 0, mismatchLines = 0;
-    QMap<QString, int> errorKinds; // "what number: text" -> count, for the report
-    // Per seat process: the first time it saw each change count.
-    QList<QList<QPair<qint64, qint64>>> stamps;
-
-    struct Version {
-        QString token, base;
-        qint64 ns = 0;
-        QStringList lines;
-        bool confirmed = false;
-    };
-    QHash<QString, QList<Version>> versions; // by order file
-};
-
-bool isConnectionError(int number) { return number == 3146 || number == 3151; }
-
-SeatLogs readSeatLogs(const QStringList& files, bool connectionErrorsExpected)
-{
-    SeatLogs r;
-    for (const QString& file : files) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        QList<QPair<qint64, qint64>> stamps;
-        QHash<QString, SeatLogs::Version> intents;
-        while (!f.atEnd()) {
-            const QStringList v = QString::fromUtf8(f.readLine()).chopped(1).split(QLatin1Char('\t'));
-            const QString& kind = v.value(0);
-            if (kind == u"started" && !stamps.isEmpty()) {
-                r.stamps << stamps; // a seat started again: a new process
-                stamps.clear();
-            } else if (kind == u"search") {
-                ++r.searches;
-                r.searchMs.push_back(v.value(1).toDouble());
-                if (v.value(3) != u"ok")
-                    ++r.wrongLists;
-            } else if (kind == u"save") {
-                ++r.saves;
-                r.saveMs.push_back(v.value(1).toDouble());
-            } else if (kind == u"refused") {
-                ++r.refusals;
-            } else if (kind == u"rebuild") {
-                ++r.rebuilds;
-            } else if (kind == u"stamp") {
-                stamps << qMakePair(v.value(1).toLongLong(), v.value(2).toLongLong());
-            } else if (kind == u"mismatch") {
-                r.mismatchLines += v.value(2).toInt();
-            } else if (kind == u"error") {
-                const int number = v.value(2).toInt();
-                if (connectionErrorsExpected && isConnectionError(number))
-                    ++r.connectionErrors;
-                else
-                    ++r.errors, ++r.errorKinds[v.value(1) + QLatin1Char(' ') + v.value(2) + QStringLiteral(": ") + v.value(3).left(120)];
-            } else if (kind == u"intent") {
-                intents.insert(v.value(2), {v.value(2), QString(), v.value(3).toLongLong(), splitLines(v.value(4)), false});
-                r.versions[v.value(1)]; // known order
-            } else if (kind == u"saved") {
-                intents.remove(v.value(2));
-                r.versions[v.value(1)] << SeatLogs::Version{v.value(2), v.value(3), v.value(4).toLongLong(), splitLines(v.value(5)), true};
-            }
-        }
-        r.stamps << stamps;
-        // Saves begun and never reported done (a killed seat): the file may hold either.
-        f.seek(0);
-        while (!f.atEnd()) {
-            const QStringList v = QString::fromUtf8(f.readLine()).chopped(1).split(QLatin1Char('\t'));
-            if (v.value(0) == u"intent" && intents.contains(v.value(2)))
-                r.versions[v.value(1)] << intents.value(v.value(2));
-        }
-    }
-    return r;
-}
-
-// Lines lost or doubled across the order files: each save must build on the version saved
-// before it, and the file at the end must be the last save reported done (or a save a
-// killed seat had begun after it).
-int linesLostOrDoubled(const SeatLogs& logs, const QString& ordersDir, QStringList& detail)
-{
-    int total = 0;
-    for (int i = 1; i <= orderCount; ++i) {
-        const QString name = QStringLiteral("order%1.vdb").arg(i, 2, 10, QLatin1Char('0'));
-        QList<SeatLogs::Version> all = logs.versions.value(name);
-        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.ns < b.ns; });
-        QHash<QString, QStringList> linesOf;
-        for (const auto& v : all)
-            linesOf.insert(v.token, v.lines);
-        QStringList startLines;
-        for (int l = 1; l <= 3; ++l)
-            startLines << QStringLiteral("%1:%2:beginregel %1 van order %3").arg(l).arg(1000000 + i * 10 + l).arg(i);
-        linesOf.insert(QStringLiteral("start"), startLines);
-        SeatLogs::Version last{QStringLiteral("start"), QString(), 0, startLines, true};
-        for (const auto& v : std::as_const(all)) {
-            if (!v.confirmed)
-                continue;
-            if (v.base != last.token) {
-                // Built on a save a killed seat had begun (it landed) after the last one reported: fine.
-                const bool landedKill = std::any_of(all.begin(), all.end(), [&](const auto& u) {
-                    return !u.confirmed && u.token == v.base && u.ns > last.ns;
-                });
-                if (landedKill)
-                    detail << QStringLiteral("%1: de opslag %2 van een gedode plaats stond in het bestand; %3 bouwde erop voort").arg(name, v.base, v.token);
-                else {
-                    const int d = std::max(1, lineDifference(last.lines, linesOf.value(v.base)));
-                    total += d;
-                    detail << QStringLiteral("%1: %2 bouwde op %3 in plaats van %4 (%5 regels)").arg(name, v.token, v.base, last.token).arg(d);
-                }
-            }
-            last = v;
-        }
-        QFile f(ordersDir + name);
-        OrderFileReadResult read;
-        if (f.open(QIODevice::ReadOnly))
-            read = readOrderFile(f.readAll());
-        if (!read.ok) {
-            total += int(last.lines.size());
-            detail << QStringLiteral("%1: onleesbaar aan het eind").arg(name);
-            continue;
-        }
-        QStringList fileLines;
-        for (const auto& l : read.order.lines)
-            fileLines << lineKey(l);
-        QStringList expected = last.lines;
-        if (read.order.reference != last.token) {
-            const auto killed = std::find_if(all.begin(), all.end(), [&](const auto& u) {
-                return !u.confirmed && u.token == read.order.reference && u.ns > last.ns;
-            });
-            if (killed != all.end()) {
-                expected = killed->lines;
-                detail << QStringLiteral("%1: eindigt op de opslag %2 van een gedode plaats").arg(name, killed->token);
-            } else {
-                const int d = std::max(1, lineDifference(last.lines, fileLines));
-                total += d;
-                detail << QStringLiteral("%1: eindigt op %2, laatste gemelde opslag %3 (%4 regels)").arg(name, read.order.reference, last.token).arg(d);
-                continue;
-            }
-        }
-        const int d = lineDifference(expected, fileLines);
-        if (d)
-            detail << QStringLiteral("%1: %2 regels anders dan opgeslagen").arg(name).arg(d);
-        total += d;
-    }
-    return total + logs.mismatchLines;
-}
-
 // ---------------------------------------------------------------------------------------
 // The conductor
 // ---------------------------------------------------------------------------------------
@@ -1178,7 +959,7 @@ private:
         const int lost = linesLostOrDoubled(logs, runDir_ + QStringLiteral("/orders/"), detail);
 
         // The update: when it was done, and when each seat first read the count it left.
-        qint64 commitNs = 0, finalStamp = -1;
+        qint64 commitNs = 0, finalStamp = -1, beginStamp = -1;
         int updated = 0, importErrors = 0, importMessages = 0;
         double importS = -1;
         QFile u(runDir_ + QStringLiteral("/updater.log"));
@@ -1187,7 +968,7 @@ private:
             while (!u.atEnd()) {
                 const QStringList v = QString::fromUtf8(u.readLine()).chopped(1).split(QLatin1Char('\t'));
                 if (v.value(0) == u"begin")
-                    beginNs = v.value(1).toLongLong();
+                    beginNs = v.value(1).toLongLong(), beginStamp = v.value(2).toLongLong();
                 else if (v.value(0) == u"message")
                     ++importMessages, detail << QStringLiteral("update: ") + v.value(1);
                 else if (v.value(0) == u"commit") {
@@ -1218,6 +999,12 @@ private:
                 visible = std::max(visible, double(seen->first - commitNs) / 1e9);
             }
         }
+        // Actions that read a count between the one before the update and the one after it:
+        // the seat worked on a catalog the update had changed only in part.
+        int partial = 0;
+        for (const auto& seat : logs.stamps)
+            for (const auto& s : seat)
+                partial += beginStamp >= 0 && s.second > beginStamp && s.second < finalStamp;
         const int errors = logs.errors + logs.wrongLists + hungSeats_ + importMessages + (updaterUnfinished_ ? 1 : 0) +
                            (o_.restartServer && !serverRestarted_ ? 1 : 0);
 
@@ -1225,6 +1012,7 @@ private:
             {QStringLiteral("errors"), QString::number(errors), QString::number(peer.errors + peer.wrongLists), QStringLiteral("0")},
             {QStringLiteral("lines_lost_or_doubled"), QString::number(lost), QString(), QStringLiteral("0")},
             {QStringLiteral("update_visible_s"), number(visible, 3), QString(), QStringLiteral("-")},
+            {QStringLiteral("update_partial_reads"), finalStamp < 0 ? QString() : QString::number(partial), QString(), QStringLiteral("-")},
             {QStringLiteral("search_p50_ms"), number(percentile(logs.searchMs, 0.5), 1), number(percentile(peer.searchMs, 0.5), 1), QStringLiteral("-")},
             {QStringLiteral("search_p95_ms"), number(percentile(logs.searchMs, 0.95), 1), number(percentile(peer.searchMs, 0.95), 1), QStringLiteral("-")},
             {QStringLiteral("save_p50_ms"), number(percentile(logs.saveMs, 0.5), 1), number(percentile(peer.saveMs, 0.5), 1), QStringLiteral("-")},
