@@ -18,9 +18,10 @@
 //   office's hold, the code drawn with drawDocumentCode, the lines in BestelRegels through
 //   OrderLineStore, the file written from the stored lines); an order another seat has
 //   open is refused ("in gebruik") and is no error;
-// - at each action a seat reads the catalog's change count; its local scan file is
-//   rebuilt before a search when the count moved, at most once every 5 s (during an import
-//   the count moves with every statement);
+// - at each action a seat reads the catalog's change count (that is when it sees the
+//   update); its local scan file is rebuilt where the main window rebuilds it today, at
+//   its start when it is not current (the count moves with every search as well, since
+//   ScanTemp is a table of the catalog, so a rebuild at every move would rebuild always);
 // - a seat killed mid-save (--kill-seat) is started again after 2 s, as its user would;
 // - an engine error that says the connection was lost counts as an error unless the run
 //   restarts the server (--restart-server), where it is expected: the seat gives up the
@@ -269,7 +270,7 @@ public:
             return 1;
         }
         write({QStringLiteral("started"), QString::number(nowNs())});
-        ensureScanFile(true);
+        ensureScanFile();
         while (!QFileInfo::exists(runDir_ + QStringLiteral("/stop"))) {
             checkChangeCount();
             if (random_.bounded(100) < 45)
@@ -312,18 +313,15 @@ private:
         }
     }
 
-    void ensureScanFile(bool force)
+    void ensureScanFile()
     {
         const QString scan = localDir_ + scanFileName;
-        if (!force && Clock::now() - lastRebuild_ < std::chrono::seconds(5))
-            return;
         if (scanFileCurrent(*catalog_, scan)) {
             PendingError::clear();
             if (searchTexts_.isEmpty())
                 loadSearchTexts();
             return;
         }
-        lastRebuild_ = Clock::now();
         const auto t0 = Clock::now();
         const int error = RebuildScanFile(*catalog_, scan, &meter_);
         if (error != 0)
@@ -364,7 +362,6 @@ private:
     // The main window's description search, without the window: scan file, seeks, ScanTemp.
     void search()
     {
-        ensureScanFile(false);
         if (searchTexts_.isEmpty())
             return;
         const QString text = searchTexts_.at(random_.bounded(int(searchTexts_.size())));
@@ -463,7 +460,7 @@ private:
             return;
         }
         QString base = read.order.reference;
-        write({QStringLiteral("opened"), name, base});
+        write({QStringLiteral("opened"), name, base, QString::number(nowNs())});
         const auto abandon = [&](const QString& what) {
             engineError(what);
             // The window closed without saving: its rows go, as far as the server takes it.
@@ -575,7 +572,6 @@ private:
     std::unique_ptr<Database> catalog_;
     std::unique_ptr<Database> orders_;
     qint64 lastStamp_ = -1;
-    Clock::time_point lastRebuild_{};
     QStringList searchTexts_;
     QList<qint32> articles_;
     int saves_ = 0;
@@ -1035,9 +1031,10 @@ private:
             detail << QStringLiteral("%1x %2").arg(it.value()).arg(it.key());
         for (auto it = peer.errorKinds.begin(); it != peer.errorKinds.end(); ++it)
             detail << QStringLiteral("SQLite: %1x %2").arg(it.value()).arg(it.key());
-        if (o_.killSeat)
-            detail << (killedAtNs_ ? QStringLiteral("plaats 1 gedood midden in een opslag en na 2 s opnieuw gestart")
-                                   : QStringLiteral("plaats 1 is niet gedood: geen opslag na 40 % van de tijd"));
+        if (o_.killSeat && !killedAtNs_)
+            detail << QStringLiteral("plaats 1 is niet gedood: geen opslag na 40 % van de tijd");
+        if (killedAtNs_)
+            detail << killReport(logs);
         if (hungSeats_)
             detail << QStringLiteral("%1 plaatsen stopten niet binnen 60 s").arg(hungSeats_);
         if (updaterUnfinished_)
@@ -1058,6 +1055,36 @@ private:
         }
         std::fflush(stdout);
         return errors == 0 && lost == 0 ? 0 : 3;
+    }
+
+    // The save the kill cut off: how far it had come, whether it landed, and when another
+    // seat could open that order again (the server let go of the dead seat's hold).
+    QString killReport(const SeatLogs& logs) const
+    {
+        QString order;
+        SeatLogs::Version cut;
+        for (auto it = logs.versions.begin(); it != logs.versions.end(); ++it)
+            for (const auto& v : it.value())
+                if (!v.confirmed && v.ns <= *killedAtNs_ && v.ns > cut.ns)
+                    cut = v, order = it.key();
+        if (order.isEmpty())
+            return QStringLiteral("plaats 1 gedood, maar geen begonnen opslag gevonden");
+        bool landed = false;
+        for (const auto& v : logs.versions.value(order))
+            landed = landed || (v.confirmed && v.base == cut.token);
+        QFile f(runDir_ + QStringLiteral("/orders/") + order);
+        if (f.open(QIODevice::ReadOnly))
+            landed = landed || readOrderFile(f.readAll()).order.reference == cut.token;
+        qint64 reopened = 0;
+        for (const qint64 ns : logs.openedAt.value(order))
+            if (ns > *killedAtNs_ && (!reopened || ns < reopened))
+                reopened = ns;
+        return QStringLiteral("plaats 1 gedood (kill -9) %1 ms na het begin van de opslag %2 van %3; die opslag staat %4 in het "
+                              "bestand; %5; de plaats is na 2 s opnieuw gestart")
+            .arg(double(*killedAtNs_ - cut.ns) / 1e6, 0, 'f', 2)
+            .arg(cut.token, order, landed ? QStringLiteral("wel") : QStringLiteral("niet"),
+                 reopened ? QStringLiteral("de order ging %1 s na de kill weer open bij een plaats").arg(double(reopened - *killedAtNs_) / 1e9, 0, 'f', 2)
+                          : QStringLiteral("de order ging daarna niet meer open"));
     }
 
     Options o_;

@@ -103,6 +103,8 @@ SeatLogs readSeatLogs(const QStringList& files, bool connectionErrorsExpected)
             } else if (kind == u"save") {
                 ++r.saves;
                 r.saveMs.push_back(v.value(1).toDouble());
+            } else if (kind == u"opened") {
+                r.openedAt[v.value(1)] << v.value(3).toLongLong();
             } else if (kind == u"refused") {
                 ++r.refusals;
             } else if (kind == u"rebuild") {

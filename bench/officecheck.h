@@ -39,6 +39,7 @@ double percentile(std::vector<double> values, double p);
 // A seat's log: one tab-separated line per event.
 //   started <ns>                 a seat process began
 //   search <ms> <hits> ok|wrong  the list held exactly the hits (ok) or not
+//   opened <order> <base> <ns>   an order opened at the version base
 //   save <ms>                    an order save that was reported done
 //   intent <order> <token> <ns> <lines>          a save begins
 //   saved <order> <token> <base> <ns> <lines>    the save was reported done; base is the
@@ -61,6 +62,7 @@ struct SeatLogs {
         bool confirmed = false; // "saved"; else a save begun and never reported (killed)
     };
     QHash<QString, QList<Version>> versions; // by order file name
+    QHash<QString, QList<qint64>> openedAt;   // by order file name: when a seat opened it
 };
 
 // The engine errors of a lost or unreachable server.
