@@ -271,7 +271,9 @@ public:
         }
         write({QStringLiteral("started"), QString::number(nowNs())});
         ensureScanFile();
-        while (!QFileInfo::exists(runDir_ + QStringLiteral("/stop"))) {
+        // Bounded without the conductor too: a seat whose conductor is gone stops.
+        const pid_t conductor = getppid();
+        while (!QFileInfo::exists(runDir_ + QStringLiteral("/stop")) && getppid() == conductor) {
             checkChangeCount();
             if (random_.bounded(100) < 45)
                 search();
