@@ -15,6 +15,8 @@ std::optional<int> drawDocumentCode(Database* orders, OfficeLock& hold, const st
     hold.release();
     if (!orders || !orders->isOpen())
         return std::nullopt;
+    if (!removeLeftoverDocumentRows(orders))
+        return std::nullopt;
     const auto next = [&] {
         return random ? random() : QRandomGenerator::global()->generateDouble();
     };
@@ -33,6 +35,36 @@ std::optional<int> drawDocumentCode(Database* orders, OfficeLock& hold, const st
             return code;
         hold.release();
     }
+}
+
+std::optional<int> removeLeftoverDocumentRows(Database* orders)
+{
+    if (!OfficeLock::onServer(orders))
+        return 0;
+    QList<int> codes;
+    {
+        const auto rows = orders->openRecordset(QStringLiteral("SELECT DISTINCT OrderCode FROM BestelRegels"),
+                                                Recordset::ForwardOnly, Recordset::ReadOnly);
+        if (!rows)
+            return std::nullopt;
+        for (; rows->hasCurrent(); rows->moveNext()) {
+            if (!rows->value(0).isNull())
+                codes << rows->value(0).toInt();
+        }
+    }
+    int cleared = 0;
+    for (const int code : std::as_const(codes)) {
+        OfficeLock probe;
+        const OfficeLock::Outcome outcome = probe.tryTake(orders, OfficeLock::Kind::DocumentCode, QString::number(code));
+        if (outcome == OfficeLock::Outcome::Failed)
+            return std::nullopt;
+        if (outcome == OfficeLock::Outcome::HeldElsewhere)
+            continue; // a live window's rows
+        if (!orders->execute(QStringLiteral("DELETE * FROM BestelRegels WHERE OrderCode = %1").arg(code)))
+            return std::nullopt;
+        ++cleared;
+    }
+    return cleared;
 }
 
 void reportOrdersDatabaseMissing()

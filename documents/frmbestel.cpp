@@ -8,6 +8,7 @@
 #include "browser/articlegrid.h"
 #include "catalogdb/database.h"
 #include "catalogdb/eanlookup.h"
+#include "catalogdb/engineerror.h"
 #include "catalogdb/scanfile.h"
 #include "documents/articledrop.h"
 #include "documents/catalogcursor.h"
@@ -290,14 +291,20 @@ void FrmBestel::keepAddressWithinLineLength()
 
 OrderFileContent FrmBestel::content() const
 {
+    OrderFileContent c = headerFields();
+    if (store_)
+        c.lines = store_->lines();
+    return c;
+}
+
+OrderFileContent FrmBestel::headerFields() const
+{
     OrderFileContent c;
     c.reference = txtReferentie_->text();
     c.deliveryDate = txtLeverdatum_->text();
     c.address = txtAdres_->toPlainText();
     c.address.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     c.pickUp = chkAfhalen_->isChecked();
-    if (store_)
-        c.lines = store_->lines();
     return c;
 }
 
@@ -334,12 +341,24 @@ bool FrmBestel::LoadOrder(const QString& path)
 
 bool FrmBestel::SaveOrder(const QString& path)
 {
-    int error = 0;
-    if (!file_.save(path, writeOrderFile(content()), error)) {
-        msgBox(QStringLiteral("Fout tijdens opslaan ") + path + QStringLiteral(": ") + quickpak::ErrorMsg(error),
-               MsgIcon::Warning, MsgButtons::Ok, QStringLiteral("SaveOrder"));
+    const auto failed = [&](const QString& why) {
+        msgBox(QStringLiteral("Fout tijdens opslaan ") + path + QStringLiteral(": ") + why, MsgIcon::Warning,
+               MsgButtons::Ok, QStringLiteral("SaveOrder"));
         return false;
+    };
+    OrderFileContent order = headerFields();
+    if (store_) {
+        // Lines that cannot be read (the server's connection lost) are not an order without
+        // lines: the file stays as it was.
+        PendingError::clear();
+        const std::optional<QList<OrderFileLine>> lines = store_->readLines();
+        if (!lines)
+            return failed(PendingError::get().text);
+        order.lines = *lines;
     }
+    int error = 0;
+    if (!file_.save(path, writeOrderFile(order), error))
+        return failed(quickpak::ErrorMsg(error));
     return true;
 }
 
@@ -463,11 +482,7 @@ void FrmBestel::addLines(const QList<OrderFileLine>& lines)
 {
     if (!store_ || lines.isEmpty())
         return;
-    const bool own = db_.orders->beginTrans();
-    for (const OrderFileLine& l : lines)
-        store_->add(l);
-    if (own)
-        db_.orders->commitTrans();
+    store_->addAll(lines);
     model_->reload();
 }
 
@@ -554,11 +569,10 @@ void FrmBestel::mnuT_Click(int index)
         const bool wasBatch = shared().BatchInProgress;
         shared().BatchInProgress = true;
         const int current = Table_->currentIndex().row();
-        const bool own = db_.orders->beginTrans();
+        QList<qint64> ids;
         for (int row : selectedLineRows())
-            store_->remove(model_->row(row)->id);
-        if (own)
-            db_.orders->commitTrans();
+            ids << model_->row(row)->id;
+        store_->removeAll(ids);
         model_->reload();
         if (current >= 0 && current < model_->rowCount())
             Table_->setCurrentIndex(model_->index(current, 0));
