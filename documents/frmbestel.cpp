@@ -350,8 +350,11 @@ bool FrmBestel::SaveOrder(const QString& path)
     if (store_) {
         // Lines that cannot be read (the server's connection lost) are not an order without
         // lines: the file stays as it was.
+        QList<OrderFileLine> shown;
+        for (int r = 0; r < model_->lineCount(); ++r)
+            shown << model_->row(r)->line;
         PendingError::clear();
-        const std::optional<QList<OrderFileLine>> lines = store_->readLines();
+        const std::optional<QList<OrderFileLine>> lines = store_->linesToSave(shown, codeHold_);
         if (!lines)
             return failed(PendingError::get().text);
         order.lines = *lines;

@@ -103,6 +103,31 @@ OfficeLock::Outcome OfficeLock::tryTake(Database* db, Kind kind, const QString& 
     return Outcome::Taken;
 }
 
+OfficeLock::Outcome OfficeLock::keep()
+{
+    if (!key_)
+        return Outcome::Failed;
+    if (!onServer(db_))
+        return Outcome::Taken;
+    const auto session = db_->openRecordset(QStringLiteral("SELECT pg_backend_pid() AS Backend"), Recordset::ForwardOnly,
+                                            Recordset::ReadOnly);
+    if (!session || !session->hasCurrent())
+        return Outcome::Failed;
+    if (session->value(0).toLongLong() == backend_)
+        return Outcome::Taken;
+    const auto again = db_->openRecordset(QStringLiteral("SELECT pg_try_advisory_lock(%1, %2) AS Taken, "
+                                                         "pg_backend_pid() AS Backend")
+                                              .arg(kind_)
+                                              .arg(key_),
+                                          Recordset::ForwardOnly, Recordset::ReadOnly);
+    if (!again || !again->hasCurrent())
+        return Outcome::Failed;
+    if (!again->value(0).toBool())
+        return Outcome::HeldElsewhere;
+    backend_ = again->value(1).toLongLong();
+    return Outcome::Taken;
+}
+
 void OfficeLock::release()
 {
     if (!key_)

@@ -2,6 +2,7 @@
 
 #include "catalogdb/database.h"
 #include "catalogdb/engineerror.h"
+#include "documents/officelock.h"
 
 namespace vandrel {
 
@@ -147,6 +148,28 @@ bool OrderLineStore::update(qint64 id, const OrderFileLine& line)
 bool OrderLineStore::remove(qint64 id)
 {
     return db_ && db_->execute(QStringLiteral("DELETE * FROM BestelRegels WHERE ID = ") + QString::number(id));
+}
+
+std::optional<QList<OrderFileLine>> OrderLineStore::linesToSave(const QList<OrderFileLine>& shown, OfficeLock& hold)
+{
+    if (!OfficeLock::onServer(db_))
+        return readLines();
+    const OfficeLock::Outcome held = hold.keep();
+    if (held == OfficeLock::Outcome::Failed)
+        return std::nullopt;
+    const std::optional<QList<OrderFileLine>> stored = readLines();
+    if (!stored || *stored == shown)
+        return stored;
+    // The rows went while the hold was lost. Put back only under a code this window holds
+    // again: a code another window drew meanwhile carries that window's rows.
+    if (held == OfficeLock::Outcome::Taken && !replaceAll(shown))
+        return std::nullopt;
+    return shown;
+}
+
+bool OrderLineStore::replaceAll(const QList<OrderFileLine>& lines)
+{
+    return inOneTransaction([&] { return deleteAll() && addAll(lines); });
 }
 
 bool OrderLineStore::removeAll(const QList<qint64>& ids)

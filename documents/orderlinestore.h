@@ -10,6 +10,7 @@
 namespace vandrel {
 
 class Database;
+class OfficeLock;
 
 // The lines of one open order window: rows of BestelRegels under the window's order code.
 // The table is only a working store; the file is the document.
@@ -43,12 +44,22 @@ public:
     };
     QList<Row> rows() const;
     std::optional<QList<Row>> readRows() const;
+
+    // The lines a save writes: shown, the grid's, which are the stored ones. On the office
+    // server a window whose connection was lost and made again has lost its hold on the
+    // code with the old session, and another seat may since have removed its rows as a dead
+    // window's (removeLeftoverDocumentRows): so the hold is taken again first, and rows that
+    // no longer match the grid are put back from it (all in one transaction). Nullopt when
+    // the server does not answer (the pending error says why): nothing may be written then.
+    std::optional<QList<OrderFileLine>> linesToSave(const QList<OrderFileLine>& shown, OfficeLock& hold);
     bool update(qint64 id, const OrderFileLine& line);
     bool remove(qint64 id);
     // Removes several rows in one transaction.
     bool removeAll(const QList<qint64>& ids);
     // Deletes every row of this order.
     bool deleteAll();
+    // Puts lines in place of every row of this order, in one transaction.
+    bool replaceAll(const QList<OrderFileLine>& lines);
 
 private:
     // work in one transaction of its own (or within the caller's), rolled back on failure.

@@ -172,3 +172,33 @@ TEST_F(TwoSeats, ConnectionLostWhileLoadingLinesLeavesNoDeadTransaction)
         EXPECT_TRUE(retry.deleteAll());
     }
 }
+
+TEST_F(TwoSeats, SeatCutOffButAliveSavesWhatItShowsAndKeepsItsRows)
+{
+    const QList<OrderFileLine> shown{line(1, 1000001, "kabel"), line(2, 1000002, "buis"), line(3, 1000003, "nieuw")};
+    for (const bool otherSeatDrawsMeanwhile : {false, true}) {
+        SCOPED_TRACE(otherSeatDrawsMeanwhile ? "rows removed as a dead window's" : "rows still there");
+        OfficeLock hold;
+        const auto code = drawDocumentCode(first_.get(), hold);
+        ASSERT_TRUE(code);
+        OrderLineStore store(first_.get(), *code);
+        ASSERT_TRUE(store.insertLoaded(shown.first(2)));
+        ASSERT_TRUE(store.add(shown[2]));
+        killSession(*first_);
+        OfficeLock other;
+        if (otherSeatDrawsMeanwhile) {
+            ASSERT_TRUE(drawDocumentCode(second_.get(), other));
+            ASSERT_EQ(rowCount(*cluster_, database_, QStringLiteral("\"OrderCode\" = %1").arg(*code)), 0);
+        }
+
+        // The save (the engine reconnects): the grid's lines, the rows put back under the code.
+        PendingError::clear();
+        EXPECT_EQ(store.linesToSave(shown, hold), std::optional(shown)) << PendingError::get().text.toStdString();
+        EXPECT_EQ(store.readLines(), std::optional(shown));
+        // Held again: another seat's next draw leaves the rows alone.
+        other.release();
+        ASSERT_TRUE(drawDocumentCode(second_.get(), other));
+        EXPECT_EQ(rowCount(*cluster_, database_, QStringLiteral("\"OrderCode\" = %1").arg(*code)), 3);
+        EXPECT_TRUE(store.deleteAll());
+    }
+}
