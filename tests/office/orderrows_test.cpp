@@ -6,6 +6,7 @@
 #include "documents/orderlinestore.h"
 
 #include "catalogdb/engineerror.h"
+#include "exchange/officevalues.h"
 #include "twoseats.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,14 @@ OrderFileLine line(int quantity, int article, const QString& description)
 int rowCount(PgCluster& cluster, const QString& database, const QString& where = QStringLiteral("true"))
 {
     return cluster.queryValue(QStringLiteral("SELECT count(*) FROM vd_ordr4.\"BestelRegels\" WHERE ") + where, database).toInt();
+}
+
+// A trigger function that ends its own server session: the connection lost mid-statement.
+bool createCutOff(PgCluster& cluster, const QString& database)
+{
+    return cluster.execute(QStringLiteral("CREATE FUNCTION public.cut_off() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                                          "BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NULL; END $$"),
+                           database);
 }
 
 // An order window without the window: its code, its held file and its rows.
@@ -132,9 +141,7 @@ TEST(LeftoverRows, LocalFilesKeepEveryCodesRows)
 TEST_F(TwoSeats, ConnectionLostWhileLoadingLinesLeavesNoDeadTransaction)
 {
     // The server session ends at a row of the load, or at its commit (a deferred trigger).
-    ASSERT_TRUE(cluster_->execute(QStringLiteral("CREATE FUNCTION public.cut_off() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                                                 "BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NULL; END $$"),
-                                  database_));
+    ASSERT_TRUE(createCutOff(*cluster_, database_));
     struct Case {
         const char* where;
         const char* trigger;
@@ -201,4 +208,23 @@ TEST_F(TwoSeats, SeatCutOffButAliveSavesWhatItShowsAndKeepsItsRows)
         EXPECT_EQ(rowCount(*cluster_, database_, QStringLiteral("\"OrderCode\" = %1").arg(*code)), 3);
         EXPECT_TRUE(store.deleteAll());
     }
+}
+
+TEST_F(TwoSeats, OfficeValueWhoseCommitIsCutOffLeavesNoDeadTransaction)
+{
+    OfficeValues values(first_.get());
+    ASSERT_TRUE(values.write(QStringLiteral("LastProducts"), QStringLiteral("20261101")));
+    ASSERT_TRUE(createCutOff(*cluster_, database_));
+    ASSERT_TRUE(cluster_->execute(QStringLiteral("CREATE CONSTRAINT TRIGGER cut AFTER INSERT ON vd_ordr4.\"KantoorWaarden\" "
+                                                 "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION public.cut_off()"),
+                                  database_));
+    PendingError::clear();
+    EXPECT_FALSE(values.write(QStringLiteral("LastProducts"), QStringLiteral("20261201")));
+    EXPECT_EQ(PendingError::get().number, 3146) << PendingError::get().text.toStdString();
+    EXPECT_FALSE(first_->inTransaction());
+    ASSERT_TRUE(cluster_->execute(QStringLiteral("DROP TRIGGER cut ON vd_ordr4.\"KantoorWaarden\""), database_));
+    PendingError::clear();
+    EXPECT_EQ(values.read(QStringLiteral("LastProducts")), QString("20261101"));
+    EXPECT_TRUE(values.write(QStringLiteral("LastProducts"), QStringLiteral("20261201"))) << PendingError::get().text.toStdString();
+    EXPECT_EQ(values.read(QStringLiteral("LastProducts")), QString("20261201"));
 }
