@@ -297,6 +297,14 @@ OrderFileContent FrmBestel::content() const
     return c;
 }
 
+QList<OrderFileLine> FrmBestel::gridLines() const
+{
+    QList<OrderFileLine> lines;
+    for (int r = 0; r < model_->lineCount(); ++r)
+        lines << model_->row(r)->line;
+    return lines;
+}
+
 OrderFileContent FrmBestel::headerFields() const
 {
     OrderFileContent c;
@@ -350,11 +358,8 @@ bool FrmBestel::SaveOrder(const QString& path)
     if (store_) {
         // Lines that cannot be read (the server's connection lost) are not an order without
         // lines: the file stays as it was.
-        QList<OrderFileLine> shown;
-        for (int r = 0; r < model_->lineCount(); ++r)
-            shown << model_->row(r)->line;
         PendingError::clear();
-        const std::optional<QList<OrderFileLine>> lines = store_->linesToSave(shown, codeHold_);
+        const std::optional<QList<OrderFileLine>> lines = store_->keepLines(gridLines(), codeHold_);
         if (!lines)
             return failed(PendingError::get().text);
         order.lines = *lines;
@@ -485,6 +490,8 @@ void FrmBestel::addLines(const QList<OrderFileLine>& lines)
 {
     if (!store_ || lines.isEmpty())
         return;
+    // The grid is read back from the table: rows lost with the connection come back first.
+    store_->keepLines(gridLines(), codeHold_);
     store_->addAll(lines);
     model_->reload();
 }
@@ -572,9 +579,24 @@ void FrmBestel::mnuT_Click(int index)
         const bool wasBatch = shared().BatchInProgress;
         shared().BatchInProgress = true;
         const int current = Table_->currentIndex().row();
+        const QList<int> selected = selectedLineRows();
         QList<qint64> ids;
-        for (int row : selectedLineRows())
+        for (int row : selected)
             ids << model_->row(row)->id;
+        // Rows put back from the grid (lost with the connection) have new identities: the
+        // selection is then found by its place.
+        const QList<OrderFileLine> shown = gridLines();
+        if (store_->keepLines(shown, codeHold_)) {
+            const QList<OrderLineStore::Row> stored = store_->rows();
+            QList<OrderFileLine> storedLines;
+            for (const OrderLineStore::Row& r : stored)
+                storedLines << r.line;
+            if (storedLines == shown) {
+                ids.clear();
+                for (int row : selected)
+                    ids << stored.at(row).id;
+            }
+        }
         store_->removeAll(ids);
         model_->reload();
         if (current >= 0 && current < model_->rowCount())

@@ -103,11 +103,9 @@ OfficeLock::Outcome OfficeLock::tryTake(Database* db, Kind kind, const QString& 
     return Outcome::Taken;
 }
 
-OfficeLock::Outcome OfficeLock::keep()
+OfficeLock::Outcome OfficeLock::confirm()
 {
-    if (!key_)
-        return Outcome::Failed;
-    if (!onServer(db_))
+    if (!key_ || !onServer(db_))
         return Outcome::Taken;
     const auto session = db_->openRecordset(QStringLiteral("SELECT pg_backend_pid() AS Backend"), Recordset::ForwardOnly,
                                             Recordset::ReadOnly);
@@ -115,6 +113,8 @@ OfficeLock::Outcome OfficeLock::keep()
         return Outcome::Failed;
     if (session->value(0).toLongLong() == backend_)
         return Outcome::Taken;
+    // A new session since the take: the server let go with the old one. Taken again if
+    // no other seat took it meanwhile.
     const auto again = db_->openRecordset(QStringLiteral("SELECT pg_try_advisory_lock(%1, %2) AS Taken, "
                                                          "pg_backend_pid() AS Backend")
                                               .arg(kind_)
@@ -122,8 +122,13 @@ OfficeLock::Outcome OfficeLock::keep()
                                           Recordset::ForwardOnly, Recordset::ReadOnly);
     if (!again || !again->hasCurrent())
         return Outcome::Failed;
-    if (!again->value(0).toBool())
+    if (!again->value(0).toBool()) {
+        QMutexLocker lock(&heldMutex);
+        heldHere.remove(heldEntry(std::exchange(connection_, nullptr), std::exchange(kind_, 0), std::exchange(key_, 0)));
+        db_ = nullptr;
+        backend_ = 0;
         return Outcome::HeldElsewhere;
+    }
     backend_ = again->value(1).toLongLong();
     return Outcome::Taken;
 }

@@ -43,10 +43,10 @@ public:
 
     // Tries once, without waiting. A lock this object already holds is let go first.
     Outcome tryTake(Database* db, Kind kind, const QString& name);
-    // Keeps what is held: when the session that took it has ended (the connection was lost
-    // and made again; the server let go then), it is taken again in the current one.
-    // HeldElsewhere: another seat took it meanwhile. Failed also when nothing is held.
-    Outcome keep();
+    // Still held? A connection that was lost and made again has lost the lock with its
+    // old session: it is taken again (Taken) unless another seat took it meanwhile
+    // (HeldElsewhere, and nothing is held any more). Nothing held, or local files: Taken.
+    Outcome confirm();
     // Lets go (nothing when nothing is held).
     void release();
     bool isHeld() const { return key_ != 0; }

@@ -150,11 +150,11 @@ bool OrderLineStore::remove(qint64 id)
     return db_ && db_->execute(QStringLiteral("DELETE * FROM BestelRegels WHERE ID = ") + QString::number(id));
 }
 
-std::optional<QList<OrderFileLine>> OrderLineStore::linesToSave(const QList<OrderFileLine>& shown, OfficeLock& hold)
+std::optional<QList<OrderFileLine>> OrderLineStore::keepLines(const QList<OrderFileLine>& shown, OfficeLock& hold)
 {
     if (!OfficeLock::onServer(db_))
         return readLines();
-    const OfficeLock::Outcome held = hold.keep();
+    const OfficeLock::Outcome held = hold.confirm();
     if (held == OfficeLock::Outcome::Failed)
         return std::nullopt;
     const std::optional<QList<OrderFileLine>> stored = readLines();

@@ -45,13 +45,16 @@ public:
     QList<Row> rows() const;
     std::optional<QList<Row>> readRows() const;
 
-    // The lines a save writes: shown, the grid's, which are the stored ones. On the office
+    // Makes sure the window still keeps its lines here, before a save or a change that
+    // reloads the grid; shown: the grid's lines, which are the stored ones. On the office
     // server a window whose connection was lost and made again has lost its hold on the
-    // code with the old session, and another seat may since have removed its rows as a dead
-    // window's (removeLeftoverDocumentRows): so the hold is taken again first, and rows that
-    // no longer match the grid are put back from it (all in one transaction). Nullopt when
-    // the server does not answer (the pending error says why): nothing may be written then.
-    std::optional<QList<OrderFileLine>> linesToSave(const QList<OrderFileLine>& shown, OfficeLock& hold);
+    // code with the old session, and another seat may since have removed its rows as a
+    // dead window's (removeLeftoverDocumentRows): so the hold is confirmed (taken again)
+    // first, and rows that no longer match the grid are put back from it in one
+    // transaction. Returns the lines to save (the grid's), or nullopt when the server does
+    // not answer (the pending error says why): nothing may be written then. On local files
+    // the stored lines, as always.
+    std::optional<QList<OrderFileLine>> keepLines(const QList<OrderFileLine>& shown, OfficeLock& hold);
     bool update(qint64 id, const OrderFileLine& line);
     bool remove(qint64 id);
     // Removes several rows in one transaction.

@@ -1,12 +1,16 @@
 // The working rows of open orders (BestelRegels) when a seat dies or loses the server.
+#include "documents/documentaction.h"
 #include "documents/documentcode.h"
 #include "documents/documentfile.h"
+#include "documents/frmbestel.h"
+#include "documents/orderlinesmodel.h"
 #include "documents/officelock.h"
 #include "documents/orderfile.h"
 #include "documents/orderlinestore.h"
 
 #include "catalogdb/engineerror.h"
 #include "exchange/officevalues.h"
+#include "scriptedui.h"
 #include "twoseats.h"
 
 #include <gtest/gtest.h>
@@ -200,7 +204,7 @@ TEST_F(TwoSeats, SeatCutOffButAliveSavesWhatItShowsAndKeepsItsRows)
 
         // The save (the engine reconnects): the grid's lines, the rows put back under the code.
         PendingError::clear();
-        EXPECT_EQ(store.linesToSave(shown, hold), std::optional(shown)) << PendingError::get().text.toStdString();
+        EXPECT_EQ(store.keepLines(shown, hold), std::optional(shown)) << PendingError::get().text.toStdString();
         EXPECT_EQ(store.readLines(), std::optional(shown));
         // Held again: another seat's next draw leaves the rows alone.
         other.release();
@@ -227,4 +231,32 @@ TEST_F(TwoSeats, OfficeValueWhoseCommitIsCutOffLeavesNoDeadTransaction)
     EXPECT_EQ(values.read(QStringLiteral("LastProducts")), QString("20261101"));
     EXPECT_TRUE(values.write(QStringLiteral("LastProducts"), QStringLiteral("20261201"))) << PendingError::get().text.toStdString();
     EXPECT_EQ(values.read(QStringLiteral("LastProducts")), QString("20261201"));
+}
+
+TEST_F(TwoSeats, OrderWindowCutOffSavesEveryLineItShowsAfterAnotherSeatClearedItsRows)
+{
+    ScriptedUi ui;
+    const QString path = dir_.file("Jansen.vdb");
+    OrderFileContent order;
+    order.reference = QStringLiteral("Jansen");
+    order.lines = {line(1, 1000001, "kabel"), line(2, 1000002, "buis"), line(3, 1000003, "doos")};
+    ASSERT_TRUE(writeFile(path, writeOrderFile(order)));
+    auto* window = new FrmBestel(DocumentDatabases{first_.get(), nullptr});
+    ui.expectFile(path);
+    DocumentAction::send(window, QStringLiteral("OPEN"));
+    ASSERT_EQ(window->linesModel()->lineCount(), 3);
+
+    killSession(*first_);
+    OfficeLock other;
+    ASSERT_TRUE(drawDocumentCode(second_.get(), other)); // takes the window's rows for a dead one's
+    DocumentAction::send(window, QStringLiteral("SAVE"));
+    EXPECT_TRUE(ui.messages().isEmpty());
+    const OrderFileReadResult saved = readOrderFile(readFile(path));
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(saved.order.lines, order.lines);
+    // Held again, the rows back: the other seat's next draw leaves them alone.
+    other.release();
+    ASSERT_TRUE(drawDocumentCode(second_.get(), other));
+    EXPECT_EQ(window->content().lines, order.lines);
+    delete window;
 }
