@@ -5,7 +5,9 @@
 #include "app/core/quickpak.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
-#include "twoseats.h"
+#include "catalogdb/engineselection.h"
+#include "pgcluster.h"
+#include "testdir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,9 @@
 
 using namespace vandrel;
 using namespace vandrel::test;
+
+// The TwoSeats fixture.
+#include "twoseats.h"
 
 TEST(OfficeLockKey, OrderFileByItsNameAloneOtherKindsWhole)
 {
