@@ -15,11 +15,10 @@ std::optional<int> drawDocumentCode(Database* orders, OfficeLock& hold, const st
     hold.release();
     if (!orders || !orders->isOpen())
         return std::nullopt;
-    if (!removeLeftoverDocumentRows(orders))
-        return std::nullopt;
     const auto next = [&] {
         return random ? random() : QRandomGenerator::global()->generateDouble();
     };
+    bool swept = false;
     for (;;) {
         const int code = int(std::floor(next() * 999999.0 + 1.0));
         const OfficeLock::Outcome held = hold.tryTake(orders, OfficeLock::Kind::DocumentCode, QString::number(code));
@@ -27,6 +26,15 @@ std::optional<int> drawDocumentCode(Database* orders, OfficeLock& hold, const st
             continue;
         if (held == OfficeLock::Outcome::Failed)
             return std::nullopt;
+        // Once, holding a code already: the first statement of a draw stays the lock, so a
+        // lost connection is reported as such.
+        if (!swept) {
+            swept = true;
+            if (!removeLeftoverDocumentRows(orders)) {
+                hold.release();
+                return std::nullopt;
+            }
+        }
         const auto rows = orders->openRecordset(
             QStringLiteral("SELECT OrderCode FROM BestelRegels WHERE OrderCode = %1").arg(code),
             Recordset::ForwardOnly, Recordset::ReadOnly);

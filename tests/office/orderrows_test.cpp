@@ -3,9 +3,9 @@
 #include "documents/documentcode.h"
 #include "documents/documentfile.h"
 #include "documents/frmbestel.h"
-#include "documents/orderlinesmodel.h"
 #include "documents/officelock.h"
 #include "documents/orderfile.h"
+#include "documents/orderlinesmodel.h"
 #include "documents/orderlinestore.h"
 
 #include "catalogdb/engineerror.h"
