@@ -4,6 +4,7 @@
 #include "catalogdb/field.h"
 #include "catalogdb/scanfile.h"
 #include "catalogdb/tabledef.h"
+#include "exchange/catalogchangewatch.h"
 #include "exchange/catalogimport.h"
 #include "exchange/importrecord.h"
 #include "exchange/officeimporttransaction.h"
@@ -157,8 +158,14 @@ TEST_F(CatalogSwitch, AnotherSeatReadsTheOldCatalogOrTheNewOneNeverHalfAnImport)
         SCOPED_TRACE(c.what);
         ui_.allowUnexpectedOkMessages(true); // the importing seat's own messages
         QList<CatalogView> seen;
+        CatalogChangeWatch otherSeat(0), importingSeat(0);
+        otherSeat.watch(reader_.get());
+        importingSeat.watch(importer_.get());
+        bool noticedEarly = false;
         const bool done = importUpdate(update, [&](CatalogImport& import, int batch) {
             seen << view();
+            if (seen.last() == old_)
+                noticedEarly = noticedEarly || otherSeat.changed();
             if (batch == 3 && c.ending == Ending::Cancelled)
                 import.cancel();
             if (batch == 3 && c.ending == Ending::SeatKilled) {
@@ -171,6 +178,7 @@ TEST_F(CatalogSwitch, AnotherSeatReadsTheOldCatalogOrTheNewOneNeverHalfAnImport)
         });
         seen << view();
         ASSERT_GE(seen.size(), 4) << "the reader looked while the import ran";
+        EXPECT_FALSE(noticedEarly) << "nothing is noticed before the commit";
         for (const CatalogView& v : seen)
             EXPECT_TRUE(v == old_ || v == fresh) << v;
         if (c.ending == Ending::Commits) {
@@ -179,7 +187,12 @@ TEST_F(CatalogSwitch, AnotherSeatReadsTheOldCatalogOrTheNewOneNeverHalfAnImport)
             EXPECT_EQ(seen.last(), fresh);
             EXPECT_NE(version(), versionBefore) << "the seats notice the switch by the version";
             EXPECT_FALSE(ImportRecord::interrupted(*reader_));
+            EXPECT_TRUE(otherSeat.changed()) << "the other seat notices the switch";
+            EXPECT_FALSE(otherSeat.changed()) << "once";
+            importingSeat.acceptCurrent();
+            EXPECT_FALSE(importingSeat.changed()) << "a seat's own import is no other seat's";
         } else {
+            EXPECT_FALSE(otherSeat.changed());
             EXPECT_FALSE(done);
             EXPECT_EQ(seen.last(), old_) << "nothing of the import stays";
             EXPECT_EQ(version(), versionBefore);
