@@ -1,6 +1,7 @@
 #include "documents/documentcode.h"
 #include "documents/documentfile.h"
 #include "documents/officelock.h"
+#include "hostlink/catalogupdatehold.h"
 
 #include "app/core/quickpak.h"
 #include "catalogdb/catalogschema.h"
@@ -191,4 +192,21 @@ TEST_F(TwoSeats, SameDrawnCodeGoesToOneSeatOnly)
     holdA.release();
     OfficeLock holdC;
     EXPECT_EQ(drawDocumentCode(second_.get(), holdC, sameDraws()), a);
+}
+
+TEST_F(TwoSeats, AFileImportIsRefusedWhileAnotherSeatOrCopyUpdates)
+{
+    CatalogUpdateHold first, second;
+    ASSERT_TRUE(first.take(first_.get(), dir_.path()));
+    // Another seat: the office hold refuses, whatever folder it reads.
+    EXPECT_FALSE(second.take(second_.get(), dir_.file("elders/")));
+    EXPECT_EQ(second.message(), CatalogUpdateHold::anotherSeatMessage);
+    first.release();
+    // Another copy reading the same folder: the folder's lock file refuses, and the office
+    // hold taken before it is given back.
+    UpdateLock otherCopy;
+    ASSERT_EQ(otherCopy.tryLock(dir_.path()), UpdateLock::Result::Taken);
+    EXPECT_FALSE(second.take(second_.get(), dir_.path()));
+    EXPECT_EQ(second.message(), UpdateLock::busyMessage(dir_.path()));
+    EXPECT_TRUE(first.take(first_.get(), QString())) << "the office hold was let go";
 }
