@@ -249,7 +249,7 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
             return true;
     }
     // The note "under way" is committed; the import itself is one transaction on the server.
-    if (!whole_.begin()) {
+    if (!whole_.begin(!productsWereEmpty_ && lines <= OfficeImportTransaction::wholeRecordLimit)) {
         stop();
         return true;
     }
@@ -451,8 +451,14 @@ void CatalogImport::finish(const QString& directory, bool updateMode)
         window_.setMainWindowEnabled(true);
     }
     // The note "finished" still goes into the log that the end of bulk writing truncates.
-    if (!finishedNoted && !stopped_ && !cancelledNow() && !ImportRecord::markFinished(db_, counts_.articles))
-        showError(QString());
+    if (!finishedNoted && !stopped_ && !cancelledNow()) {
+        if (!ImportRecord::markFinished(db_, counts_.articles))
+            showError(QString());
+        // Imported in batches on the server: the seats follow now. Without the version
+        // they follow at the next import only; that is no reason to stop this one.
+        else if (!whole_.commit())
+            PendingError::clear();
+    }
     endBulkWriting();
     if (stopped_)
         return;

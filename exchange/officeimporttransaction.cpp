@@ -9,9 +9,10 @@
 
 namespace vandrel {
 
-bool OfficeImportTransaction::begin()
+bool OfficeImportTransaction::begin(bool atOnce)
 {
-    if (active_ || !OfficeValues(&db_).applies() || db_.inTransaction())
+    onServer_ = OfficeValues(&db_).applies();
+    if (!atOnce || active_ || !onServer_ || db_.inTransaction())
         return true;
     if (!db_.beginTrans())
         return false;
@@ -21,8 +22,17 @@ bool OfficeImportTransaction::begin()
 
 bool OfficeImportTransaction::commit()
 {
-    if (!active_)
+    if (!onServer_)
         return true;
+    onServer_ = false;
+    const QString version = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!active_) {
+        // The batches are committed already: the version tells the seats it is complete.
+        if (!OfficeValues(&db_).write(versionName, version))
+            return false;
+        db_.connection()->advanceChangeStamp();
+        return true;
+    }
     // Every batch is released by now; a deeper level here would be a batch left open.
     if (db_.transactionDepth() != 1) {
         PendingError::set({EngineError::TransactionError,
@@ -30,7 +40,6 @@ bool OfficeImportTransaction::commit()
         rollback();
         return false;
     }
-    const QString version = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!OfficeValues(&db_).write(versionName, version)) {
         const EngineError cause = PendingError::get();
         rollback();

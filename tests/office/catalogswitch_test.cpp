@@ -147,6 +147,7 @@ TEST_F(CatalogSwitch, AnotherSeatReadsTheOldCatalogOrTheNewOneNeverHalfAnImport)
     update += record(1000150, 0, "*** VERVALLEN ***");
     const CatalogView fresh{"599", "7480"};
     const std::optional<QString> versionBefore = version();
+    ASSERT_TRUE(versionBefore) << "the first import, into an empty catalog in batches, gives a version too";
 
     enum class Ending { Commits, Cancelled, SeatKilled };
     struct Case {
