@@ -690,6 +690,7 @@ void FrmArtinfo::followOtherSeatsUpdate()
         return;
     WaitCursor wait;
     Data3_->refresh();
+    Table3_->SetColumnWidth();
     Data1_->refresh();
     PendingError::clear();
     ensureScanFile();
