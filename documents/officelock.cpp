@@ -125,7 +125,13 @@ OfficeLock::Outcome OfficeLock::confirm()
 {
     if (!key_ || !onServer(db_))
         return Outcome::Taken;
-    const auto session = serverRow(db_, QStringLiteral("SELECT pg_backend_pid()"));
+    auto session = serverRow(db_, QStringLiteral("SELECT pg_backend_pid()"));
+    if (!session) {
+        // The first statement after a lost connection reports the loss; the next one
+        // reconnects.
+        PendingError::clear();
+        session = serverRow(db_, QStringLiteral("SELECT pg_backend_pid()"));
+    }
     if (!session || session->isEmpty())
         return Outcome::Failed;
     if (session->at(0).toLongLong() == backend_)
