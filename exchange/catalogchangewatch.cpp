@@ -8,8 +8,14 @@ namespace vandrel {
 
 std::optional<QString> CatalogChangeWatch::current() const
 {
+    // A look between the user's actions leaves their pending error as it was.
+    const bool wasSet = PendingError::isSet();
+    const EngineError before = PendingError::get();
     const std::optional<QString> version = OfficeValues(db_).read(OfficeImportTransaction::versionName);
-    PendingError::clear();
+    if (wasSet)
+        PendingError::set(before);
+    else
+        PendingError::clear();
     return version;
 }
 
