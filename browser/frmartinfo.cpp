@@ -669,32 +669,42 @@ bool FrmArtinfo::offerInterruptedImport()
     return true;
 }
 
-void FrmArtinfo::ensureScanFile()
+bool FrmArtinfo::ensureScanFile(bool laterWhenInUse)
 {
     const QString scan = programState().productFile + scanFileName;
     if (!db_.catalog || scanFileCurrent(*db_.catalog, scan))
-        return;
+        return true;
     // Missing, cut short by a build that was stopped, or older than the catalog another
     // seat changed: searches would miss articles.
     const int error = RebuildScanFile(*db_.catalog, scan);
     PendingError::clear();
+    // Another copy on the same folder may be writing it just now (the importing seat).
+    if (error == quickpak::fileerror::PermissionDenied && laterWhenInUse)
+        return false;
     if (error > 0)
         msgBox(QStringLiteral("Het zoekbestand \"%1\" kan niet worden aangemaakt: %2")
                    .arg(QDir::toNativeSeparators(scan), quickpak::ErrorMsg(error)),
                MsgIcon::Warning);
+    return true;
 }
 
 void FrmArtinfo::followOtherSeatsUpdate()
 {
-    if (!db_.catalog || runningImport_ || unloaded_ || QApplication::activeModalWidget() || !catalogWatch_.changed())
+    if (!db_.catalog || runningImport_ || unloaded_ || QApplication::activeModalWidget())
         return;
-    WaitCursor wait;
-    Data3_->refresh();
-    Table3_->SetColumnWidth();
-    Data1_->refresh();
-    PendingError::clear();
-    ensureScanFile();
-    Data3_->setCaption(QStringLiteral("De artikelgegevens zijn bijgewerkt door een andere werkplek."));
+    if (catalogWatch_.changed()) {
+        WaitCursor wait;
+        Data3_->refresh();
+        Table3_->SetColumnWidth();
+        Data1_->refresh();
+        PendingError::clear();
+        Data3_->setCaption(QStringLiteral("De artikelgegevens zijn bijgewerkt door een andere werkplek."));
+        scanFilePending_ = true;
+    }
+    if (scanFilePending_) {
+        WaitCursor wait;
+        scanFilePending_ = !ensureScanFile(true);
+    }
 }
 
 void FrmArtinfo::offerFirstImport()

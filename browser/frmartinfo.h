@@ -227,7 +227,9 @@ private:
     void checkStoredLayouts();
     void showListError();
     bool offerInterruptedImport();
-    void ensureScanFile();
+    // False only with laterWhenInUse, when another copy holds the file: then it is tried
+    // again at a later action, without a message.
+    bool ensureScanFile(bool laterWhenInUse = false);
     // At the user's next action after another seat's catalog update committed: the grids
     // and the scan file follow it, and the status line says so.
     void followOtherSeatsUpdate();
@@ -283,6 +285,7 @@ private:
     CatalogImport* runningImport_ = nullptr;
     CatalogChangeWatch catalogWatch_;
     bool followPending_ = false;
+    bool scanFilePending_ = false; // the scan file still to follow another seat's update
     bool closeAfterImport_ = false;
     bool settingsApplied_ = false;
     QString helpFile_; // the application's help file
