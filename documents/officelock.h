@@ -62,6 +62,8 @@ public:
     static int keyFor(Kind kind, const QString& name);
 
 private:
+    Outcome takeKey(Database* db, int kind, int key);
+
     Database* db_ = nullptr;
     const void* connection_ = nullptr; // this process's entry for it
     qint64 backend_ = 0; // the server session it is held in (a reconnect has lost it)
