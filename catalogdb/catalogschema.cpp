@@ -101,6 +101,16 @@ const QList<TableDefinition>& ordersTables()
 
 const TableDefinition& productsDefinition() { return catalogTables().front(); }
 
+// The list grid's order (group, then article number) from an index of the server's own:
+// the server sorts a whole catalog by text without regard to letter case in seconds
+// (about 3 s for 500,000 articles), where reading this index takes a quarter of one, so
+// the first rows of a start are painted at once. Not one of the classic indexes (the
+// server leaves it out of the table's indexes); it is dropped and built with the
+// secondary ones. SQLite sorts the same rows fast enough without it.
+const QString listOrderIndex = QStringLiteral("jet_Products_ListOrder");
+
+bool keepsListOrderIndex(const Connection& conn) { return conn.engine() == Connection::Engine::Postgres; }
+
 Index indexFrom(const IndexDefinition& definition)
 {
     Index ix(QString::fromLatin1(definition.name));
@@ -240,6 +250,12 @@ bool dropProductSecondaryIndexes(Database& catalog)
             return fail(e);
         }
     }
+    EngineError e;
+    if (keepsListOrderIndex(*conn)
+        && !execSql(*conn, QStringLiteral("DROP INDEX IF EXISTS ") + JetSql::quoteName(listOrderIndex), e)) {
+        catalog.rollback();
+        return fail(e);
+    }
     return catalog.commitTrans();
 }
 
@@ -251,7 +267,8 @@ bool productSecondaryIndexesMissing(Database& catalog)
     for (const IndexDefinition& definition : productsDefinition().indexes)
         if (!definition.primary && !products->index(QString::fromLatin1(definition.name)))
             return true;
-    return false;
+    auto conn = catalog.connection();
+    return conn && keepsListOrderIndex(*conn) && !conn->hasEngineIndex(listOrderIndex);
 }
 
 bool restoreProductSecondaryIndexes(Database& catalog, const std::function<void()>& whileBuilding, int busyTimeoutMs)
@@ -265,6 +282,9 @@ bool restoreProductSecondaryIndexes(Database& catalog, const std::function<void(
     for (const IndexDefinition& definition : productsDefinition().indexes)
         if (!definition.primary && !products->index(QString::fromLatin1(definition.name)))
             statements << createIndexSql(table, indexFrom(definition));
+    if (keepsListOrderIndex(*conn) && !conn->hasEngineIndex(listOrderIndex))
+        statements << QStringLiteral("CREATE INDEX %1 ON %2 (ProduktGroep, ArtikelNr)")
+                          .arg(JetSql::quoteName(listOrderIndex), JetSql::quoteName(table));
     EngineError e;
     return statements.isEmpty() || execSqlAside(*conn, statements, whileBuilding, e, busyTimeoutMs) || fail(e);
 }
