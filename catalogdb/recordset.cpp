@@ -308,6 +308,7 @@ struct RecordsetImpl {
         qint64 key = 0;
     };
     QHash<qint64, AheadRow> ahead;
+    bool uniqueIndex = false; // table mode: the current index is unique
 
     // Editing.
     Recordset::EditMode editMode = Recordset::EditMode::None;
@@ -1145,6 +1146,7 @@ bool Recordset::setIndex(const QString& name)
     }
     cancelUpdate();
     d->indexName = found->name();
+    d->uniqueIndex = found->unique();
     d->keyCols = keys;
     d->setOrder();
     d->noMatch = false;
@@ -1287,15 +1289,52 @@ void Recordset::seekAhead(const QList<qint64>& keys)
         return;
     const bool hadError = PendingError::isSet();
     const EngineError before = PendingError::get();
-    // Each key's ">=" seek as one lateral query over the keys: the same statement as a seek
-    // (first row from the key on in index order), run once per key on the server.
-    Statement* s = d->cached(0x20000000u, [&] {
-        return QStringLiteral("SELECT jet_k.jet_key, jet_p.jet_id, jet_p.jet_value FROM unnest(?1::bigint[]) AS jet_k(jet_key) "
-                              "CROSS JOIN LATERAL (SELECT rowid AS jet_id, %1 AS jet_value FROM %2 WHERE %1 >= jet_k.jet_key "
-                              "ORDER BY %3 LIMIT 1) AS jet_p")
-            .arg(d->keyName(0), d->qtable, d->order);
-    });
-    if (!s) {
+    // Where a key's own row is there (nearly always: the keys come from the catalog's scan
+    // file), the seek stands on it: one index scan over all keys (= ANY). A key without its
+    // row gets the first row from it on in index order, the same query as a seek, once per
+    // such key in one lateral query. Of equal keys the seek takes the lowest row id.
+    const auto run = [&](quint32 cacheKey, const QString& sql, const QList<qint64>& asked,
+                         QHash<qint64, RecordsetImpl::AheadRow>& found) {
+        Statement* s = d->cached(cacheKey, [&] { return sql; });
+        if (!s)
+            return false;
+        QByteArray list = "{";
+        for (qint64 k : asked) {
+            if (list.size() > 1)
+                list += ',';
+            list += QByteArray::number(k);
+        }
+        list += '}';
+        s->bindText(1, list.constData(), list.size());
+        int rc;
+        while ((rc = s->step()) == Statement::RowReady) {
+            const qint64 key = s->columnInt64(0), rowid = s->columnInt64(1);
+            auto it = found.find(key);
+            if (it == found.end() || rowid < it->rowid)
+                found.insert(key, {true, rowid, s->columnInt64(2)});
+        }
+        s->reset();
+        return rc == Statement::Done;
+    };
+    QHash<qint64, RecordsetImpl::AheadRow> found;
+    const QString key = d->keyName(0);
+    bool ok = run(0x20000000u,
+                  QStringLiteral("SELECT %1, rowid, %1 FROM %2 WHERE %1 = ANY(?1::bigint[])").arg(key, d->qtable), keys,
+                  found);
+    QList<qint64> missing;
+    for (qint64 k : keys)
+        if (!found.contains(k))
+            missing << k;
+    // On a unique index the row id cannot break a tie: without it the server reads the
+    // index alone, with no sort per key.
+    if (ok && !missing.isEmpty())
+        ok = run(0x20000001u,
+                 QStringLiteral("SELECT jet_k.jet_key, jet_p.jet_id, jet_p.jet_value FROM unnest(?1::bigint[]) AS "
+                                "jet_k(jet_key) CROSS JOIN LATERAL (SELECT rowid AS jet_id, %1 AS jet_value FROM %2 "
+                                "WHERE %1 >= jet_k.jet_key ORDER BY %3 LIMIT 1) AS jet_p")
+                     .arg(key, d->qtable, d->uniqueIndex ? key : d->order),
+                 missing, found);
+    if (!ok) {
         // The seeks then go one by one, as without it; an error noted before stays.
         if (hadError)
             PendingError::set(before);
@@ -1303,23 +1342,8 @@ void Recordset::seekAhead(const QList<qint64>& keys)
             PendingError::clear();
         return;
     }
-    QByteArray list = "{";
-    for (qint64 k : keys) {
-        if (list.size() > 1)
-            list += ',';
-        list += QByteArray::number(k);
-    }
-    list += '}';
-    s->bindText(1, list.constData(), list.size());
-    QHash<qint64, RecordsetImpl::AheadRow> found;
-    int rc;
-    while ((rc = s->step()) == Statement::RowReady)
-        found.insert(s->columnInt64(0), {true, s->columnInt64(1), s->columnInt64(2)});
-    s->reset();
-    if (rc != Statement::Done)
-        return;
     // A key without a row from it on: the seek finds nothing.
-    for (qint64 k : keys)
+    for (qint64 k : missing)
         if (!found.contains(k))
             found.insert(k, {});
     d->ahead = std::move(found);
