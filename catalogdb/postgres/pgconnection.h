@@ -137,6 +137,8 @@ public:
     qint64 lastInsertRowid() const override { return lastInsertRowid_; }
     void resetActiveStatements() override {}
     std::optional<qint64> changeStamp() override;
+    bool advanceChangeStamp() override;
+    std::optional<QList<QByteArray>> selectServerRow(const QByteArray& sql, EngineError& error) override;
 
     // Runs sql that returns no rows and no parameters; false with lastError set.
     bool run(const QByteArray& sql);
