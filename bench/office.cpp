@@ -18,10 +18,14 @@
 //   office's hold, the code drawn with drawDocumentCode, the lines in BestelRegels through
 //   OrderLineStore, the file written from the stored lines); an order another seat has
 //   open is refused ("in gebruik") and is no error;
-// - at each action a seat reads the catalog's change count (that is when it sees the
-//   update); its local scan file is rebuilt where the main window rebuilds it today, at
-//   its start when it is not current (the count moves with every search as well, since
-//   ScanTemp is a table of the catalog, so a rebuild at every move would rebuild always);
+// - at each action a seat reads the catalog's change count (logged, for the reads of a
+//   catalog changed in part) and looks at the catalog's version as the main window does
+//   (CatalogChangeWatch, at most every 2 s): that is when it sees the update, and then it
+//   rebuilds its local scan file as the main window does; it also rebuilds it at its
+//   start when it is not current;
+// - the update's commit is the moment the conductor, polling the server every 20 ms
+//   while the import runs, first reads its new version (the import goes on after its
+//   commit with its own scan file);
 // - a seat killed mid-save (--kill-seat) is started again after 2 s, as its user would;
 // - an engine error that says the connection was lost counts as an error unless the run
 //   restarts the server (--restart-server), where it is expected: the seat gives up the
@@ -46,6 +50,7 @@
 #include "documents/officelock.h"
 #include "documents/orderfile.h"
 #include "documents/orderlinestore.h"
+#include "exchange/catalogchangewatch.h"
 #include "exchange/catalogimport.h"
 #include "officecheck.h"
 #include "tools/demodata/catalogworld.h"
@@ -271,10 +276,16 @@ public:
         }
         write({QStringLiteral("started"), QString::number(nowNs())});
         ensureScanFile();
+        catalogWatch_.watch(catalog_.get());
         // Bounded without the conductor too: a seat whose conductor is gone stops.
         const pid_t conductor = getppid();
         while (!QFileInfo::exists(runDir_ + QStringLiteral("/stop")) && getppid() == conductor) {
             checkChangeCount();
+            if (catalogWatch_.changed()) {
+                write({QStringLiteral("updated"), QString::number(nowNs())});
+                ensureScanFile();
+            }
+            PendingError::clear();
             if (random_.bounded(100) < 45)
                 search();
             else
@@ -574,6 +585,7 @@ private:
     std::unique_ptr<Database> catalog_;
     std::unique_ptr<Database> orders_;
     qint64 lastStamp_ = -1;
+    CatalogChangeWatch catalogWatch_;
     QStringList searchTexts_;
     QList<qint32> articles_;
     int saves_ = 0;
@@ -767,6 +779,9 @@ QString number(double v, int decimals) { return v < 0 ? QString() : QString::num
 class Conductor {
 public:
     explicit Conductor(Options o) : o_(std::move(o)), cluster_(o_.cache + QStringLiteral("/cluster")), runDir_(o_.cache + QStringLiteral("/run")) {}
+    ~Conductor() { PQfinish(watcher_); }
+    Conductor(const Conductor&) = delete;
+    Conductor& operator=(const Conductor&) = delete;
 
     int run()
     {
@@ -777,6 +792,8 @@ public:
             return 1;
         }
         const int rc = runWithServer();
+        PQfinish(watcher_);
+        watcher_ = nullptr;
         cluster_.admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(runDatabase));
         cluster_.stop();
         return rc;
@@ -850,6 +867,8 @@ private:
         Clock::time_point restartVictimAt{};
         bool victimPending = false;
         QProcess* victim = seats.front();
+        QString versionBefore;
+        Clock::time_point nextCommitLook{};
         const auto hardEnd = t0 + std::chrono::seconds(o_.seconds * 4 + 300);
         for (;;) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -885,7 +904,12 @@ private:
             }
             if (!updater && now >= at(0.5)) {
                 note(QStringLiteral("update van %1 artikelen inlezen...").arg(updateArticles));
+                versionBefore = catalogVersion();
                 updater = startPart({QStringLiteral("--import"), QStringLiteral("--run"), runDir_, QStringLiteral("--conninfo"), cluster_.conninfo(runDatabase)});
+            }
+            if (updater && !commitNs_ && now >= nextCommitLook) {
+                nextCommitLook = now + std::chrono::milliseconds(20);
+                lookForCommit(versionBefore);
             }
             if (updater && !updaterDoneAt && updater->state() == QProcess::NotRunning) {
                 updaterDoneAt = now;
@@ -929,6 +953,26 @@ private:
             p->waitForFinished();
         }
         delete p;
+    }
+
+    // The office's catalog version, read as the seats read it (empty: none or not read).
+    QString catalogVersion()
+    {
+        if (!watcher_ || PQstatus(watcher_) != CONNECTION_OK) {
+            PQfinish(watcher_);
+            watcher_ = PQconnectdb(cluster_.conninfo(runDatabase).toUtf8().constData());
+        }
+        PGresult* r = PQexec(watcher_, "SELECT \"Waarde\" FROM vd_clnt4.\"KantoorWaarden\" WHERE \"Naam\" = 'CatalogusVersie'");
+        const QString value = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+        PQclear(r);
+        return value;
+    }
+    // The import's commit: the first moment its new version can be read.
+    void lookForCommit(const QString& before)
+    {
+        const QString now = catalogVersion();
+        if (!now.isEmpty() && now != before)
+            commitNs_ = nowNs();
     }
 
     QString adminValue(const QString& sql)
@@ -978,23 +1022,26 @@ private:
                 }
             }
         }
+        // From the import's commit until every seat alive then noticed the new version.
         double visible = -1;
-        if (commitNs && finalStamp >= 0) {
+        if (commitNs_ && finalStamp >= 0) {
             visible = 0;
-            for (const auto& seat : logs.stamps) {
-                if (seat.isEmpty() || seat.first().first > commitNs)
+            for (qsizetype i = 0; i < logs.stamps.size(); ++i) {
+                const auto& seat = logs.stamps[i];
+                if (seat.isEmpty() || seat.first().first > commitNs_)
                     continue; // a seat started after the update saw it from its start
-                const auto seen = std::find_if(seat.begin(), seat.end(), [&](const auto& s) { return s.second >= finalStamp; });
-                if (seen == seat.end()) {
+                const QList<qint64> seen = logs.updatesSeen.value(i);
+                const auto first = std::find_if(seen.begin(), seen.end(), [&](qint64 ns) { return ns >= commitNs_; });
+                if (first == seen.end()) {
                     // A seat killed before the update does not count; one alive at the end must have seen it.
-                    if (seat.last().first > commitNs) {
+                    if (seat.last().first > commitNs_ + 3'000'000'000LL) {
                         visible = -1;
                         detail << QStringLiteral("een plaats zag de update niet");
                         break;
                     }
                     continue;
                 }
-                visible = std::max(visible, double(seen->first - commitNs) / 1e9);
+                visible = std::max(visible, double(*first - commitNs_) / 1e9);
             }
         }
         // Actions that read a count between the one before the update and the one after it:
@@ -1093,6 +1140,8 @@ private:
     Cluster cluster_;
     QString runDir_;
     std::optional<qint64> killedAtNs_;
+    PGconn* watcher_ = nullptr; // the conductor's look at the catalog version
+    qint64 commitNs_ = 0;
     bool serverRestarted_ = false;
     double serverDownS_ = 0;
     int hungSeats_ = 0;

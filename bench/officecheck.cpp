@@ -88,13 +88,16 @@ SeatLogs readSeatLogs(const QStringList& files, bool connectionErrorsExpected)
         if (!f.open(QIODevice::ReadOnly))
             continue;
         QList<QPair<qint64, qint64>> stamps;
+        QList<qint64> seen;
         QHash<QString, SeatLogs::Version> intents;
         while (!f.atEnd()) {
             const QStringList v = QString::fromUtf8(f.readLine()).chopped(1).split(QLatin1Char('\t'));
             const QString& kind = v.value(0);
             if (kind == u"started" && !stamps.isEmpty()) {
                 r.stamps << stamps; // a seat started again: a new process
+                r.updatesSeen << seen;
                 stamps.clear();
+                seen.clear();
             } else if (kind == u"search") {
                 ++r.searches;
                 r.searchMs.push_back(v.value(1).toDouble());
@@ -109,6 +112,8 @@ SeatLogs readSeatLogs(const QStringList& files, bool connectionErrorsExpected)
                 ++r.refusals;
             } else if (kind == u"rebuild") {
                 ++r.rebuilds;
+            } else if (kind == u"updated") {
+                seen << v.value(1).toLongLong();
             } else if (kind == u"stamp") {
                 stamps << qMakePair(v.value(1).toLongLong(), v.value(2).toLongLong());
             } else if (kind == u"mismatch") {
@@ -128,6 +133,7 @@ SeatLogs readSeatLogs(const QStringList& files, bool connectionErrorsExpected)
             }
         }
         r.stamps << stamps;
+        r.updatesSeen << seen;
         // Saves begun and never reported done (a killed seat): the file may hold either.
         f.seek(0);
         while (!f.atEnd()) {

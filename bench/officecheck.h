@@ -46,6 +46,7 @@ double percentile(std::vector<double> values, double p);
 //                                                version the order was opened at
 //   mismatch <order> <lines>     stored lines that differ from what the seat entered
 //   stamp <ns> <count>           the catalog's change count read at an action
+//   updated <ns>                 the seat noticed a new catalog version (another seat's update)
 //   error <what> <engine number> <text>
 struct SeatLogs {
     std::vector<double> searchMs, saveMs;
@@ -54,6 +55,8 @@ struct SeatLogs {
     QMap<QString, int> errorKinds; // "what number: text" -> how often, for the report
     // Per seat process: each change count it read, with when.
     QList<QList<QPair<qint64, qint64>>> stamps;
+    // Per seat process (the same order): when it noticed another seat's update.
+    QList<QList<qint64>> updatesSeen;
 
     struct Version {
         QString token, base;

@@ -181,8 +181,10 @@ Result execParams(PGconn* pg, const char* sql, const QList<QByteArray>& values)
 // ---------------------------------------------------------------------------------------
 // PgStatement
 
-PgStatement::PgStatement(std::weak_ptr<PgConnection> conn, QByteArray sql, int parameters, QByteArray afterwards)
-    : conn_(std::move(conn)), sql_(std::move(sql)), afterwards_(std::move(afterwards)), params_(size_t(parameters))
+PgStatement::PgStatement(std::weak_ptr<PgConnection> conn, QByteArray sql, int parameters, QByteArray afterwards,
+                         SeatTableUse seatTables)
+    : conn_(std::move(conn)), sql_(std::move(sql)), afterwards_(std::move(afterwards)), seatTables_(seatTables),
+      params_(size_t(parameters))
 {
     static int counter = 0;
     name_ = "jet_s" + QByteArray::number(++counter);
@@ -246,6 +248,9 @@ int PgStatement::step()
         }
         return c->failLostTransaction();
     }
+    // A copy dropped by a change of the schema's table since this was prepared is made again.
+    if (seatTables_ == SeatTableUse::Rows && !c->ensureSeatTables())
+        return stepFailed;
     if (!ensurePrepared(*c))
         return stepFailed;
     std::vector<const char*> values(params_.size());
@@ -302,6 +307,8 @@ int PgStatement::step()
     }
     if (sql_.startsWith("CREATE") || sql_.startsWith("ALTER") || sql_.startsWith("DROP"))
         c->namesChanged();
+    if (seatTables_ == SeatTableUse::Shape)
+        c->seatTablesReshaped();
     const bool returning = sql_.endsWith(" RETURNING jet_rowid");
     c->noteChanges(r, returning);
     result_ = r;
@@ -328,6 +335,8 @@ bool PgStatement::ensurePrepared(PgConnection& c)
 {
     if (preparedIn_ == c.generation())
         return true;
+    if (seatTables_ == SeatTableUse::Rows && !c.ensureSeatTables())
+        return false;
     PGresult* r = PQprepare(c.handle(), name_.constData(), sql_.constData(), 0, nullptr);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         c.noteFailure(r);
@@ -910,10 +919,33 @@ QString PgConnection::storedName(const QString& name) const
 // asks for it); "temp." is pg_temp; IS ? is IS NOT DISTINCT FROM; nulls sort first, as
 // SQLite sorts them (ORDER BY and index columns); a temporary copy gets row ids after it
 // is made.
-QByteArray PgConnection::adapt(const QString& sql, int& parameters, QByteArray& afterwards) const
+QByteArray PgConnection::adapt(const QString& sql, int& parameters, QByteArray& afterwards,
+                                PgStatement::SeatTableUse& seatTables) const
 {
     QList<Token> t = tokenize(sql);
     parameters = 0;
+    seatTables = PgStatement::SeatTableUse::None;
+    // A statement that makes, changes or drops a table or index works on the schema's own
+    // tables; every other one reads and writes the session's copy of a seat table.
+    const bool definition = [&] {
+        const qsizetype a = nextSig(t, -1);
+        const qsizetype b = a >= 0 ? nextSig(t, a) : -1;
+        if (a < 0)
+            return false;
+        if (isWord(t[a], "ALTER") || isWord(t[a], "DROP"))
+            return true;
+        return isWord(t[a], "CREATE") && !(b >= 0 && isWord(t[b], "TEMP"));
+    }();
+    const auto tableName = [&](const QString& stored) {
+        if (!isSeatTable(stored))
+            return JetSql::quoteName(stored);
+        if (definition) {
+            seatTables = PgStatement::SeatTableUse::Shape;
+            return JetSql::quoteName(stored);
+        }
+        seatTables = PgStatement::SeatTableUse::Rows;
+        return QStringLiteral("pg_temp.") + JetSql::quoteName(stored);
+    };
     int sequential = 0;
     // Select lists and ORDER BY lists by parenthesis depth.
     struct Level {
@@ -941,7 +973,8 @@ QByteArray PgConnection::adapt(const QString& sql, int& parameters, QByteArray& 
         const qsizetype d = c >= 0 ? nextSig(t, c) : -1;
         if (d >= 0 && isWord(t[a], "CREATE") && isWord(t[b], "TEMP") && isWord(t[c], "TABLE"))
             afterwards = "ALTER TABLE pg_temp." + t[d].text.toUtf8() + " ADD COLUMN jet_rowid bigint GENERATED ALWAYS AS IDENTITY";
-        else if (c >= 0 && isWord(t[a], "CREATE") && isWord(t[b], "TABLE"))
+        else if (c >= 0 && isWord(t[a], "CREATE") && isWord(t[b], "TABLE")
+                 && !isSeatTable(t[c].type == Token::Quoted ? t[c].text.mid(1, t[c].text.size() - 2) : t[c].text))
             afterwards = PgJetSchema::changeTrigger(t[c].type == Token::Word ? JetSql::quoteName(t[c].text) : t[c].text)
                              .toUtf8();
     }
@@ -1054,7 +1087,7 @@ QByteArray PgConnection::adapt(const QString& sql, int& parameters, QByteArray& 
                 }
             } else if (givenNames.contains(i)) {
                 const QString stored = storedName(tok.text);
-                out += JetSql::quoteName(stored.isEmpty() ? tok.text : stored);
+                out += tableName(stored.isEmpty() ? tok.text : stored);
                 continue;
             } else if (!sqlKeywords().contains(tok.text.toLower())) {
                 qsizetype p = i - 1;
@@ -1071,7 +1104,7 @@ QByteArray PgConnection::adapt(const QString& sql, int& parameters, QByteArray& 
                 if (!tok.text.startsWith(QLatin1String("jet_"), Qt::CaseInsensitive)) {
                     const QString stored = storedName(tok.text);
                     if (!stored.isEmpty()) {
-                        out += JetSql::quoteName(stored);
+                        out += tableName(stored);
                         if (i == insertTarget)
                             out += columnList(stored);
                         continue;
@@ -1084,7 +1117,7 @@ QByteArray PgConnection::adapt(const QString& sql, int& parameters, QByteArray& 
             QString name = tok.text.mid(1, tok.text.size() - 2);
             name.replace(QStringLiteral("\"\""), QStringLiteral("\""));
             const QString stored = storedName(name);
-            out += stored.isEmpty() ? tok.text : JetSql::quoteName(stored);
+            out += stored.isEmpty() ? tok.text : tableName(stored);
             if (i == insertTarget)
                 out += columnList(stored.isEmpty() ? name : stored);
             continue;
@@ -1158,17 +1191,61 @@ std::unique_ptr<Statement> PgConnection::prepareSingle(const QString& sql, Engin
     }
     int parameters = 0;
     QByteArray afterwards;
-    const QByteArray text = adapt(sql, parameters, afterwards);
+    PgStatement::SeatTableUse seatTables = PgStatement::SeatTableUse::None;
+    const QByteArray text = adapt(sql, parameters, afterwards, seatTables);
     if (qEnvironmentVariableIsSet("VANDREL_PG_TRACE"))
         qInfo("pg: %s | %s", text.constData(), afterwards.constData());
     auto self = std::static_pointer_cast<PgConnection>(shared_from_this());
-    auto s = std::make_unique<PgStatement>(self, text, parameters, afterwards);
+    auto s = std::make_unique<PgStatement>(self, text, parameters, afterwards, seatTables);
     // Prepared at once, so a statement the server cannot take fails here, as on SQLite.
     if (!ensureConnected() || !s->prepareOn(*this)) {
         error = errorFor(stepFailed);
         return nullptr;
     }
     return s;
+}
+
+bool PgConnection::isSeatTable(const QString& storedName)
+{
+    return storedName.compare(u"ScanTemp", Qt::CaseInsensitive) == 0;
+}
+
+// ScanTemp holds one seat's search hits for its list: each server session has a temporary
+// table of its own, shaped like the schema's (which stays for the shape and for the
+// upgrade of the catalog, its rows unused), without the change count's trigger, so a
+// search neither meets another seat's hits nor looks like a change of the catalog. A new
+// session (a reconnect) starts with an empty list.
+bool PgConnection::ensureSeatTables()
+{
+    if (seatTablesIn_ == generation_)
+        return true;
+    const bool idle = PQtransactionStatus(pg_) == PQTRANS_IDLE;
+    if (!runBeside("CREATE TEMP TABLE IF NOT EXISTS \"ScanTemp\" (LIKE " + JetSql::quoteName(schema_).toUtf8()
+                   + ".\"ScanTemp\" INCLUDING ALL)"))
+        return false;
+    // Made inside a transaction it goes if that one is rolled back: asked again next time.
+    if (idle)
+        seatTablesIn_ = generation_;
+    return true;
+}
+
+void PgConnection::seatTablesReshaped()
+{
+    // Dropped now and made again from the new shape at the next use.
+    runBeside("DROP TABLE IF EXISTS pg_temp.\"ScanTemp\"");
+    seatTablesIn_ = -1;
+}
+
+bool PgConnection::runBeside(const QByteArray& sql)
+{
+    if (PQtransactionStatus(pg_) != PQTRANS_INTRANS)
+        return run(sql);
+    // A failure leaves the transaction under way as it was.
+    if (run("SAVEPOINT jet_beside; " + sql + "; RELEASE SAVEPOINT jet_beside"))
+        return true;
+    PGresult* back = PQexec(pg_, "ROLLBACK TO SAVEPOINT jet_beside; RELEASE SAVEPOINT jet_beside");
+    PQclear(back);
+    return false;
 }
 
 std::optional<qint64> PgConnection::changeStamp()

@@ -19,7 +19,10 @@ class PgConnection;
 // a reconnect); the whole result is read at once and stepped through here.
 class PgStatement final : public Statement {
 public:
-    PgStatement(std::weak_ptr<PgConnection> conn, QByteArray sql, int parameters, QByteArray afterwards);
+    // How a statement meets the tables whose rows are each session's own (ScanTemp).
+    enum class SeatTableUse { None, Rows, Shape };
+    PgStatement(std::weak_ptr<PgConnection> conn, QByteArray sql, int parameters, QByteArray afterwards,
+                SeatTableUse seatTables = SeatTableUse::None);
     ~PgStatement() override;
     PgStatement(const PgStatement&) = delete;
     PgStatement& operator=(const PgStatement&) = delete;
@@ -65,6 +68,7 @@ private:
     std::weak_ptr<PgConnection> conn_;
     QByteArray sql_;
     QByteArray afterwards_; // run after a successful run (a temporary table's row ids)
+    SeatTableUse seatTables_ = SeatTableUse::None;
     QByteArray name_;       // of the prepared statement on the server
     int preparedIn_ = -1;   // the connection's generation it was prepared in
     std::vector<Param> params_;
@@ -142,6 +146,8 @@ public:
 
     // Runs sql that returns no rows and no parameters; false with lastError set.
     bool run(const QByteArray& sql);
+    // The same beside a transaction under way: its failure does not spoil the transaction.
+    bool runBeside(const QByteArray& sql);
     // The connection after a loss: reconnects when no transaction was under way (the one
     // that was is gone with the connection, which is reported once). False: still down.
     bool ensureConnected();
@@ -155,6 +161,14 @@ public:
     int failLostTransaction();
     void noteLostTransactionStep(bool rollbackTo, bool ended);
     void noteChanges(pg_result* result, bool insert);
+    // The session's own copy of the seat tables (made from the schema's table on first use,
+    // again after a reconnect); false with the error noted.
+    bool ensureSeatTables();
+    // The schema's seat table was changed, made or dropped: the session's copy follows at
+    // its next use.
+    void seatTablesReshaped();
+    // Whether a stored table name is one whose rows each session keeps to itself.
+    static bool isSeatTable(const QString& storedName);
     // The declared type of a table's column (by the table's oid and column number).
     QString declaredType(unsigned tableOid, int column);
     QString tableNameOf(unsigned tableOid);
@@ -168,12 +182,14 @@ private:
     PgConnection() = default;
     bool connect(EngineError& error);
     bool setUpSession(EngineError& error);
-    QByteArray adapt(const QString& sql, int& parameters, QByteArray& afterwards) const;
+    QByteArray adapt(const QString& sql, int& parameters, QByteArray& afterwards,
+                     PgStatement::SeatTableUse& seatTables) const;
 
     pg_conn* pg_ = nullptr;
     QString conninfo_;
     QString schema_;
     int generation_ = 0;
+    int seatTablesIn_ = -1; // the generation whose session has its seat tables, committed
     bool transactionLost_ = false;
     bool rolledBackTo_ = false;
     QByteArray lastState_;
