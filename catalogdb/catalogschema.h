@@ -26,6 +26,9 @@ class Database;
 // once at the end: one sort per index costs a fraction of filling five indexes row by
 // row. A catalog left without them (an import cut off) gets them back when it is next
 // opened. They are never unique, so building them afterwards cannot fail on the data.
+// On the office server they include indexes of the server's own, which the table's
+// indexes do not show: on the list grid's order (group, article number) and for the prefix
+// searches on the supplier number and the product group.
 //
 // Drops them in one transaction; false with the pending error set when it fails (the
 // indexes are then all still there).
