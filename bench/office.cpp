@@ -1044,8 +1044,10 @@ private:
                 visible = std::max(visible, double(*first - commitNs_) / 1e9);
             }
         }
-        // Actions that read a count between the one before the update and the one after it:
-        // the seat worked on a catalog the update had changed only in part.
+        // Actions that read a count between the one before the update and the one after it.
+        // Where the import is one server transaction this only says the sequence moved while
+        // it was open (a sequence is outside transactions): the seat still read the old
+        // catalog, whole. Imported in batches, it worked on a catalog changed in part.
         int partial = 0;
         for (const auto& seat : logs.stamps)
             for (const auto& s : seat)
