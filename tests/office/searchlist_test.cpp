@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 using namespace vandrel;
 using namespace vandrel::test;
@@ -75,17 +76,17 @@ protected:
         ASSERT_TRUE(seat.commitTrans());
     }
     // The list grid's rows, as it reads them (a dynaset over the list's source).
-    static QString list(Database& seat)
+    static std::string list(Database& seat)
     {
         auto rs = seat.openRecordset(articlesearch::scanTempSource(QStringLiteral("ArtikelNr, Beschrijving")),
                                      Recordset::Dynaset, Recordset::ReadOnly);
         if (!rs)
-            return QStringLiteral("<error: %1>").arg(PendingError::get().text);
+            return "<error: " + PendingError::get().text.toStdString() + ">";
         QStringList numbers;
         for (; rs->hasCurrent(); rs->moveNext())
             numbers << rs->value(QStringLiteral("ArtikelNr")).toString();
         numbers.sort();
-        return numbers.join(u',');
+        return numbers.join(u',').toStdString();
     }
     // Ends one seat's server session, as a lost connection does.
     void killSession(Database& seat)
@@ -121,30 +122,30 @@ TEST_F(SearchList, EachSeatsListShowsExactlyItsOwnHits)
     ASSERT_TRUE(first_->execute(articlesearch::descriptionInsert(QStringLiteral(",1000001,1000002,1000003"))));
     ASSERT_TRUE(second_->execute(articlesearch::descriptionInsert(QStringLiteral(",1000004,1000005"))));
     ASSERT_TRUE(first_->commitTrans());
-    EXPECT_EQ(list(*second_), QStringLiteral("1000004,1000005")) << "its own hits before its commit";
+    EXPECT_EQ(list(*second_), "1000004,1000005") << "its own hits before its commit";
     ASSERT_TRUE(second_->commitTrans());
-    EXPECT_EQ(list(*first_), QStringLiteral("1000001,1000002,1000003"));
-    EXPECT_EQ(list(*second_), QStringLiteral("1000004,1000005"));
+    EXPECT_EQ(list(*first_), "1000001,1000002,1000003");
+    EXPECT_EQ(list(*second_), "1000004,1000005");
 
     // A new search of one seat empties only its own list.
     fill(*second_, QStringLiteral(",1000006"));
-    EXPECT_EQ(list(*first_), QStringLiteral("1000001,1000002,1000003"));
-    EXPECT_EQ(list(*second_), QStringLiteral("1000006"));
+    EXPECT_EQ(list(*first_), "1000001,1000002,1000003");
+    EXPECT_EQ(list(*second_), "1000006");
 
     // A search that is rolled back (the seat's transaction lost) leaves the list usable.
     ASSERT_TRUE(first_->beginTrans());
     ASSERT_TRUE(first_->execute(articlesearch::descriptionInsert(QStringLiteral(",1000007"))));
     first_->rollback();
-    EXPECT_EQ(list(*first_), QStringLiteral("1000001,1000002,1000003"));
+    EXPECT_EQ(list(*first_), "1000001,1000002,1000003");
 
     // After a lost connection the seat starts with an empty list, then searches as before.
     killSession(*first_);
     first_->execute(QStringLiteral("SELECT 1")); // reports the loss once
     PendingError::clear();
-    EXPECT_EQ(list(*first_), QString()) << "an empty list, not an error";
+    EXPECT_EQ(list(*first_), "") << "an empty list, not an error";
     fill(*first_, QStringLiteral(",1000008"));
-    EXPECT_EQ(list(*first_), QStringLiteral("1000008"));
-    EXPECT_EQ(list(*second_), QStringLiteral("1000006"));
+    EXPECT_EQ(list(*first_), "1000008");
+    EXPECT_EQ(list(*second_), "1000006");
 }
 
 TEST_F(SearchList, ASearchIsNoChangeOfTheCatalog)
