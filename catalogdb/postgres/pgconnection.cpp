@@ -1324,7 +1324,16 @@ std::optional<TableInfo> PgConnection::tableInfo(const QString& table, EngineErr
                               "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND lower(c.relname) = lower($2) "
                               "ORDER BY c.relname = $2 DESC LIMIT 1",
                               {schema_.toUtf8(), table.toUtf8()});
-    if (!found.ok() || found.rows() == 0) {
+    // A query that fails (the connection lost) says so, rather than that the table or its
+    // indexes are missing.
+    const auto failed = [&] {
+        noteFailure(nullptr);
+        error = errorFor(stepFailed);
+        return std::nullopt;
+    };
+    if (!found.ok())
+        return failed();
+    if (found.rows() == 0) {
         error = {EngineError::TableNotFound, QStringLiteral("De tabel '%1' is niet gevonden.").arg(table)};
         return std::nullopt;
     }
@@ -1337,6 +1346,8 @@ std::optional<TableInfo> PgConnection::tableInfo(const QString& table, EngineErr
                              "JOIN pg_namespace tn ON tn.oid = t.typnamespace WHERE a.attrelid = $1::oid "
                              "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'jet_rowid' ORDER BY a.attnum",
                              {oid});
+    if (!cols.ok())
+        return failed();
     const std::weak_ptr<Connection> self = weak_from_this();
     for (int i = 0; cols.ok() && i < cols.rows(); ++i) {
         Field f;
@@ -1357,7 +1368,9 @@ std::optional<TableInfo> PgConnection::tableInfo(const QString& table, EngineErr
                             "  chr(1)) FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid "
                             "WHERE x.indrelid = $1::oid ORDER BY i.oid",
                             {oid});
-    for (int i = 0; ixs.ok() && i < ixs.rows(); ++i) {
+    if (!ixs.ok())
+        return failed();
+    for (int i = 0; i < ixs.rows(); ++i) {
         const QStringList columns = ixs.text(i, 2).split(QChar(1), Qt::SkipEmptyParts);
         const QString name = ixs.text(i, 0);
         if (columns == QStringList{QStringLiteral("jet_rowid")} || columns.isEmpty()

@@ -115,3 +115,20 @@ TEST_F(ServerFault, WrongPasswordIsAnEngineErrorNamingTheServer)
     EXPECT_EQ(PendingError::get().number, 3151);
     EXPECT_TRUE(PendingError::get().text.contains(QStringLiteral("databaseserver"))) << PendingError::get().text.toStdString();
 }
+
+// A table opened as the connection is lost: the engine error says so (never that the table
+// or its index is missing, which would have a seat search without its index); the next
+// opening finds both.
+TEST_F(ServerFault, TableOpenedOnALostConnectionReportsTheLossNotAMissingIndex)
+{
+    ASSERT_TRUE(db->execute(QStringLiteral("CREATE UNIQUE INDEX NrKey ON Regels (Nr)")));
+    ASSERT_GE(cluster->terminateBackends(database), 1);
+    PendingError::clear();
+    EXPECT_FALSE(db->openRecordset(QStringLiteral("Regels"), Recordset::Table));
+    EXPECT_EQ(PendingError::get().number, connectionLost) << PendingError::get().text.toStdString();
+
+    PendingError::clear();
+    auto table = db->openRecordset(QStringLiteral("Regels"), Recordset::Table);
+    ASSERT_TRUE(table) << PendingError::get().text.toStdString();
+    EXPECT_TRUE(table->setIndex(QStringLiteral("NrKey"))) << PendingError::get().text.toStdString();
+}
