@@ -2,6 +2,7 @@
 
 #include "app/core/ui.h"
 #include "catalogdb/database.h"
+#include "catalogdb/engineerror.h"
 #include "documents/officelock.h"
 
 #include <QRandomGenerator>
@@ -31,7 +32,10 @@ std::optional<int> drawDocumentCode(Database* orders, OfficeLock& hold, const st
         if (!swept) {
             swept = true;
             if (!removeLeftoverDocumentRows(orders)) {
+                // Letting go clears the pending error: the caller still gets the reason.
+                const EngineError why = PendingError::get();
                 hold.release();
+                PendingError::set(why);
                 return std::nullopt;
             }
         }

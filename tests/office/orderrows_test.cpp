@@ -260,3 +260,24 @@ TEST_F(TwoSeats, OrderWindowCutOffSavesEveryLineItShowsAfterAnotherSeatClearedIt
     EXPECT_EQ(window->content().lines, order.lines);
     delete window;
 }
+
+// A draw whose sweep of leftover rows fails (here: another seat keeps the table locked past
+// the wait) gives no code and keeps the reason for the caller, also after letting go of
+// the code it held.
+TEST_F(TwoSeats, CodeDrawThatCannotSweepKeepsTheReason)
+{
+    ASSERT_TRUE(second_->beginTrans());
+    ASSERT_TRUE(second_->execute(QStringLiteral("LOCK TABLE BestelRegels IN ACCESS EXCLUSIVE MODE")))
+        << PendingError::get().text.toStdString();
+    ASSERT_TRUE(first_->execute(QStringLiteral("SET lock_timeout = 200")));
+    PendingError::clear();
+    OfficeLock hold;
+    EXPECT_FALSE(drawDocumentCode(first_.get(), hold));
+    EXPECT_TRUE(PendingError::isSet());
+    EXPECT_NE(PendingError::get().number, 0);
+    EXPECT_FALSE(PendingError::get().text.isEmpty());
+    second_->rollback();
+    PendingError::clear();
+    ASSERT_TRUE(first_->execute(QStringLiteral("SET lock_timeout = 10000")));
+    EXPECT_TRUE(drawDocumentCode(first_.get(), hold)) << PendingError::get().text.toStdString();
+}
