@@ -759,12 +759,15 @@ bool FrmArtinfo::ASCIIimport(const QString& directory, bool updateMode, bool hol
     });
     ImportActions actions;
     actions.startProgram = services_.startProgram;
-    actions.closeDatabase = [this] {
+    actions.closeDatabase = [this, &hold] {
+        // The update hold is on the catalog handle closed here: let go of it first.
+        hold.reset();
         details_->closeRecordsets();
         Data3_->closeRecordset();
         if (services_.closeDatabases)
             services_.closeDatabases();
         db_ = MainWindowDatabases();
+        catalogWatch_.watch(nullptr); // it pointed at the closed catalog
     };
     actions.restartProgram = [this] {
         // This copy ends without saving over what the new one will read; one copy only.
@@ -926,6 +929,7 @@ void FrmArtinfo::Form_Unload()
     if (services_.closeDatabases)
         services_.closeDatabases();
     db_ = MainWindowDatabases();
+    catalogWatch_.watch(nullptr);
     SaveSettings(this);
 }
 
@@ -1666,6 +1670,7 @@ void FrmArtinfo::reorganiseCatalog()
     if (services_.closeDatabases)
         services_.closeDatabases();
     db_ = MainWindowDatabases();
+    catalogWatch_.watch(nullptr);
     Database::closeAll();
     pumpEvents();
 
