@@ -97,6 +97,15 @@ void CatalogImport::showError(const QString& suffix)
         PendingError::clear();
         return;
     }
+    // Rows the writer holds back for the server go first: their refusals are for earlier
+    // records, and the messages keep the order of the records.
+    if (writing_) {
+        const EngineError error = PendingError::get();
+        PendingError::clear();
+        if (!writing_->flush())
+            return stop();
+        PendingError::set(error);
+    }
     // A closed database is as final as a damaged one: every further record would fail alike.
     if (isDatabaseWideError(PendingError::get()) || PendingError::get().number == EngineError::ObjectClosed) {
         stop();
@@ -227,6 +236,11 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
         PendingError::clear();
         return false;
     }
+    // A record the server refuses when the held-back rows are sent, named as at once.
+    products->onRefusedRow([this](const std::vector<qint64>& key, const EngineError& error) {
+        PendingError::set(error);
+        showError(key.empty() ? QString() : QStringLiteral(" bij artikel ") + QString::number(key.front()));
+    });
     const auto empty = products->tableIsEmpty();
     productsWereEmpty_ = empty && *empty;
     // Rows are stored unmarked, and the import that ends with clearing the marks notes
@@ -255,6 +269,8 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
     {
         WaitCursor wait;
         ArticleReadAhead articles(std::move(file), *products);
+        writing_ = products.get();
+        const auto written = qScopeGuard([this] { writing_ = nullptr; });
         const std::function<void()> whileWaiting = pumpEvents;
         db_.beginTrans();
         while (!stopped_ && !cancelledNow()) {
@@ -325,10 +341,16 @@ qint64 CatalogImport::importPairs(const QString& fileName, const QString& table,
     window_.progress().open(QStringLiteral("Product update"), label);
     window_.setMainWindowEnabled(false);
 
+    rs->onRefusedRow([this](const std::vector<qint64>&, const EngineError& error) {
+        PendingError::set(error);
+        showError(QString());
+    });
     ArticleFile reader(file);
     qint64 count = 0;
     {
         WaitCursor wait;
+        writing_ = rs.get();
+        const auto written = qScopeGuard([this] { writing_ = nullptr; });
         db_.beginTrans();
         QByteArray line;
         FieldViews fields;

@@ -65,7 +65,8 @@ struct ImportActions {
 //   time. The clearing statement still runs, for marks left by an older import, unless
 //   the catalog's last import finished (it cleared them before noting so);
 // - records are written through a KeyedWriter (prepared statements, the seek reads the
-//   row id only); an article whose values are all as stored is not written again, and
+//   row id only; on the office server new rows go in bulk, by COPY, at each batch's
+//   commit, and a record refused there gets its message as it would at once); an article whose values are all as stored is not written again, and
 //   of one that changed only the changed columns are (the stored result is the same);
 //   into a table that was empty (the first import, the emptied pair tables) a record is
 //   inserted at once and only a key already taken is looked up;
@@ -150,6 +151,7 @@ private:
     bool bulkWriting_ = false;
     bool productsWereEmpty_ = false; // when the article pass began
     bool indexesLeftOut_ = false;    // Products' secondary indexes, built after the pass
+    KeyedWriter* writing_ = nullptr; // the writer of the pass under way
 };
 
 } // namespace vandrel

@@ -136,6 +136,9 @@ public:
     qint64 lastInsertRowid() const override { return lastInsertRowid_; }
     void resetActiveStatements() override {}
     std::optional<qint64> changeStamp() override;
+    // COPY (pgcopy.cpp).
+    std::unique_ptr<BulkInsert> bulkInsert(const QString& table, const QStringList& columns,
+                                           EngineError& error) override;
 
     // Runs sql that returns no rows and no parameters; false with lastError set.
     bool run(const QByteArray& sql);
