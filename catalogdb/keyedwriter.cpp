@@ -454,16 +454,18 @@ std::optional<std::vector<qint64>> KeyedWriter::rowKey() const
         if (column < 0)
             return std::nullopt;
         const Slot& slot = row_.slots_[size_t(column)];
-        if (slot.kind == Slot::Number && std::fabs(slot.number) < 9e15 && slot.number == std::nearbyint(slot.number)) {
-            key.push_back(qint64(slot.number));
-        } else if (slot.kind == Slot::Text) {
-            const auto v = plainWholeNumber(QByteArrayView(row_.text_.constData() + slot.offset, slot.length));
-            if (!v)
-                return std::nullopt;
-            key.push_back(*v);
-        } else {
+        // As a whole-number column stores it (rounded); anything else: not known.
+        std::optional<double> number;
+        if (slot.kind == Slot::Number)
+            number = slot.number;
+        else if (slot.kind == Slot::Value && !slot.value.isNull())
+            number = toNumber(slot.value);
+        else if (slot.kind == Slot::Text)
+            if (const auto v = plainWholeNumber(QByteArrayView(row_.text_.constData() + slot.offset, slot.length)))
+                number = double(*v);
+        if (!number || !(std::fabs(*number) < 9e15))
             return std::nullopt;
-        }
+        key.push_back(qint64(std::nearbyint(*number)));
     }
     return key;
 }
