@@ -140,9 +140,13 @@ void CatalogImport::afterRecord(qint64 count, qint64 lines)
         return;
     if (!db_.commitTrans()) {
         showError(QString());
-        db_.rollback();
+        if (db_.inTransaction())
+            db_.rollback();
     }
     db_.idle();
+    // Stopped there (the connection lost at the commit): no transaction is left open.
+    if (stopped_)
+        return;
     db_.beginTrans();
     showCount(window_, count, lines);
 }
