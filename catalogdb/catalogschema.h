@@ -27,6 +27,10 @@ class Database;
 // row. A catalog left without them (an import cut off) gets them back when it is next
 // opened. They are never unique, so building them afterwards cannot fail on the data.
 //
+// On the office server they stay: the import's COPY fills them as it goes faster than
+// five index builds afterwards (which would also hold up the window), so there it drops
+// nothing and returns false without an error.
+//
 // Drops them in one transaction; false with the pending error set when it fails (the
 // indexes are then all still there).
 bool dropProductSecondaryIndexes(Database& catalog);

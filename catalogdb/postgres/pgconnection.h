@@ -136,9 +136,10 @@ public:
     qint64 lastInsertRowid() const override { return lastInsertRowid_; }
     void resetActiveStatements() override {}
     std::optional<qint64> changeStamp() override;
-    // COPY (pgcopy.cpp).
+    // COPY and the import's commits (pgcopy.cpp).
     std::unique_ptr<BulkInsert> bulkInsert(const QString& table, const QStringList& columns,
                                            EngineError& error) override;
+    void setBulkWriting(bool on, int logPages) override;
 
     // Runs sql that returns no rows and no parameters; false with lastError set.
     bool run(const QByteArray& sql);

@@ -233,4 +233,14 @@ std::unique_ptr<BulkInsert> PgConnection::bulkInsert(const QString& table, const
     return std::make_unique<PgBulkInsert>(std::static_pointer_cast<PgConnection>(shared_from_this()), table, columns);
 }
 
+// While importing, a commit does not wait for the server's disk (as write-ahead logging with
+// synchronous=NORMAL on the local file): a crash of the server can lose the last commits,
+// never the database, and the import noted as under way is offered again. The setting
+// is the session's own; other seats keep the server's.
+void PgConnection::setBulkWriting(bool on, int)
+{
+    if (pg_ && PQstatus(pg_) == CONNECTION_OK)
+        run(on ? "SET synchronous_commit = off" : "RESET synchronous_commit");
+}
+
 } // namespace vandrel
