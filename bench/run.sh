@@ -20,6 +20,9 @@
 # A full run takes a few minutes: it makes a 500,000-article delivery and imports it.
 # --keep dir works in dir and leaves the data there; --reuse then takes the catalog kept
 # there instead of a new first start (to profile one measure quickly).
+# Several seats at once on the office server are measured apart, by bench/office (seats
+# searching and saving orders while another imports an update; --kill-seat and
+# --restart-server for the faults): it takes a minute a run and a cluster of its own.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 tsv=0
@@ -90,6 +93,7 @@ if [ "$tsv" -eq 1 ]; then
   printf '%s\n' "$rows"
   exit 0
 fi
+echo "(Meerdere plaatsen tegelijk op de kantoorserver: bench/office.)" >&2
 printf '%s\n' "$rows" | awk -F'\t' '
   function show(v, unit) { return v == "" ? "-" : v unit }
   BEGIN {
