@@ -56,13 +56,13 @@ void Connection::enlistHeldBack(HeldBackRows* rows)
 
 void Connection::withdrawHeldBack(HeldBackRows* rows) { heldBack_.removeAll(rows); }
 
-bool Connection::sendHeldBack()
+bool Connection::sendHeldBack(bool beforeCommit)
 {
     bool ok = true;
     // A copy: sending may withdraw a writer.
     const QList<HeldBackRows*> writers = heldBack_;
     for (HeldBackRows* w : writers)
-        if (heldBack_.contains(w) && !w->sendHeldBack()) {
+        if (heldBack_.contains(w) && !w->sendHeldBack(beforeCommit)) {
             ok = false;
             break;
         }

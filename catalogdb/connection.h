@@ -81,7 +81,9 @@ public:
     virtual qsizetype rowCount() const = 0;
     // Stores every row taken, or none: false with error set when the engine refuses any
     // of them (a transaction under way stays usable, as after a refused statement).
-    virtual bool send(EngineError& error) = 0;
+    // beforeCommit: the transaction (or savepoint) under way is committed (released) right
+    // after, which ends whatever the engine kept to undo the rows, so nothing else need.
+    virtual bool send(EngineError& error, bool beforeCommit) = 0;
     virtual void clear() = 0;
 };
 
@@ -159,14 +161,15 @@ public:
     public:
         virtual ~HeldBackRows() = default;
         // Sends the rows; false with the pending error set when they could not be stored.
-        virtual bool sendHeldBack() = 0;
+        // beforeCommit: as BulkInsert::send.
+        virtual bool sendHeldBack(bool beforeCommit) = 0;
         // Forgets them (the transaction they were for is rolled back).
         virtual void dropHeldBack() = 0;
     };
     void enlistHeldBack(HeldBackRows* rows);
     void withdrawHeldBack(HeldBackRows* rows);
     // False with the pending error set when some could not be stored.
-    bool sendHeldBack();
+    bool sendHeldBack(bool beforeCommit = false);
     void dropHeldBack();
 
     // Runs statements that return no rows on a second connection in a worker thread,

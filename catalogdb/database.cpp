@@ -416,7 +416,7 @@ bool Database::commitTrans()
         return fail({EngineError::TransactionError, QStringLiteral("Vastleggen zonder begonnen transactie.")});
     // Rows held back are sent before the commit (or release) that makes them part of it;
     // rows that cannot be stored fail it, as a statement of the transaction would.
-    if (!conn_->sendHeldBack())
+    if (!conn_->sendHeldBack(true))
         return false;
     EngineError e;
     Statement* s = conn_->prepare(depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE jet_trans_%1").arg(depth - 1), e);

@@ -108,7 +108,7 @@ bool endsTheBatch(const EngineError& e)
 
 struct KeyedWriter::HeldBack final : Connection::HeldBackRows {
     explicit HeldBack(KeyedWriter& w) : writer(w) {}
-    bool sendHeldBack() override { return writer.flush(); }
+    bool sendHeldBack(bool beforeCommit) override { return writer.flush(beforeCommit); }
     void dropHeldBack() override { writer.dropHeldBack(); }
 
     struct Row {
@@ -556,7 +556,7 @@ void KeyedWriter::dropHeldBack()
     conn_->withdrawHeldBack(held_.get());
 }
 
-bool KeyedWriter::flush()
+bool KeyedWriter::flush(bool beforeCommit)
 {
     if (!held_ || held_->rows.empty() || held_->sending)
         return true;
@@ -566,7 +566,7 @@ bool KeyedWriter::flush()
     held_->keyUnknown = false;
     conn_->withdrawHeldBack(held_.get());
     EngineError e;
-    const bool sent = held_->bulk->send(e);
+    const bool sent = held_->bulk->send(e, beforeCommit);
     held_->bulk->clear();
     if (sent)
         return true;

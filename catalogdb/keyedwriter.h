@@ -127,7 +127,7 @@ public:
     void onRefusedRow(RefusedRow handler) { refused_ = std::move(handler); }
     // Sends the rows held back now. False (pending error set) when they could not all be
     // stored: an error of the database as a whole, or a refusal without a handler.
-    bool flush();
+    bool flush() { return flush(false); }
 
 private:
     struct HeldBack;
@@ -136,6 +136,7 @@ private:
     // Holds the row back for a bulk insert where it can be (see above).
     Held holdBack(const std::vector<qint64>* key);
     void dropHeldBack();
+    bool flush(bool beforeCommit);
     bool keyMayBeHeldBack(const std::vector<qint64>& key) const;
     bool findKey(const std::vector<qint64>& key, std::optional<qint64>& rowid);
     // The row's primary key, where its key columns are set to whole numbers.

@@ -134,7 +134,7 @@ void PgBulkInsert::clear()
     row_->clearBindings();
 }
 
-bool PgBulkInsert::send(EngineError& error)
+bool PgBulkInsert::send(EngineError& error, bool beforeCommit)
 {
     auto c = conn_.lock();
     if (!c || !c->handle()) {
@@ -216,7 +216,9 @@ bool PgBulkInsert::send(EngineError& error)
     }
     c->noteChanges(done, false);
     PQclear(done);
-    if (inTransaction && !c->run("RELEASE SAVEPOINT jet_copy")) {
+    // The commit (or the release of the savepoint it was taken in) that follows releases
+    // this savepoint too: a round trip per batch saved.
+    if (inTransaction && !beforeCommit && !c->run("RELEASE SAVEPOINT jet_copy")) {
         error = c->errorFor(failed);
         return false;
     }

@@ -23,7 +23,7 @@ public:
     Statement& row() override;
     void addRow() override;
     qsizetype rowCount() const override { return rows_; }
-    bool send(EngineError& error) override;
+    bool send(EngineError& error, bool beforeCommit) override;
     void clear() override;
 
 private:
