@@ -157,7 +157,7 @@ void runCatalogUpdate(FrmArtinfo& window, LinkClock& clock)
     QPointer<FrmArtinfo> target(&window);
     session.setImport([target](const QString& directory) {
         if (target)
-            target->ASCIIimport(directory, true);
+            target->ASCIIimport(directory, true, true); // the session holds the update
     });
     session.run();
 }

@@ -5,6 +5,7 @@
 #include "app/supportpage.h"
 #include "browser/databaseservices.h"
 #include "documents/documentservices.h"
+#include "hostlink/catalogupdatehold.h"
 #include "hostlink/frmsettings.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,13 @@ MainWindowServices programDatabaseServices()
     s.showCommunicationSettings = [](QWidget* parent) { showCommunicationSettings(parent); };
     s.openSupportPage = [] { openSupportAddress(desktopUrlOpener()); };
     s.startCatalogUpdate = [](FrmArtinfo& window) { runCatalogUpdate(window); };
+    s.holdCatalogImport = [](FrmArtinfo& window, const QString& folder, QString& refusal) -> std::shared_ptr<void> {
+        auto hold = std::make_shared<CatalogUpdateHold>();
+        if (hold->take(window.catalogDatabase(), folder))
+            return hold;
+        refusal = hold->message();
+        return nullptr;
+    };
     s.sendOrders = [](FrmArtinfo& window, const QStringList& files) { runOrderUpload(window, files); };
     return s;
 }

@@ -63,6 +63,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -204,6 +205,8 @@ void FrmArtinfo::createControls()
 
     Outline1_ = new GroupTree(surface_);
     Outline1_->installEventFilter(this);
+    // Every click and key of the window, for noticing another seat's catalog update.
+    qApp->installEventFilter(this);
     connect(Outline1_, &GroupTree::leafChosen, this, &FrmArtinfo::chooseGroup);
 
     LblBorder_ = new SplitterBar(QStringLiteral("LblBorder"), Qt::Vertical, surface_);
@@ -512,6 +515,7 @@ bool FrmArtinfo::Form_Load()
     const bool offered = db_.catalog && offerInterruptedImport();
     if (unloaded_)
         return false; // the import restarted the program
+    catalogWatch_.watch(db_.catalog);
     if (listRead && Data3_->recordCount() > 0) {
         DMenu_Click(0);
         ensureScanFile();
@@ -639,6 +643,15 @@ bool FrmArtinfo::offerInterruptedImport()
     const auto entry = ImportRecord::read(*db_.catalog);
     if (!entry || entry->finished)
         return false;
+    // On the office server "under way" may be another seat's import that is running now:
+    // then it is no import cut off, and nothing is asked.
+    std::shared_ptr<void> hold;
+    if (services_.holdCatalogImport) {
+        QString refusal;
+        hold = services_.holdCatalogImport(*this, entry->directory, refusal);
+        if (!hold)
+            return false;
+    }
     const QString started = entry->started.isValid()
                                 ? entry->started.toLocalTime().toString(QStringLiteral("dd-MM-yyyy HH:mm"))
                                 : QStringLiteral("onbekend");
@@ -651,24 +664,47 @@ bool FrmArtinfo::offerInterruptedImport()
     if (answer == MsgAnswer::Yes) {
         show();
         activateWindow();
-        ASCIIimport(entry->directory, entry->updateMode);
+        ASCIIimport(entry->directory, entry->updateMode, true);
     }
     return true;
 }
 
-void FrmArtinfo::ensureScanFile()
+bool FrmArtinfo::ensureScanFile(bool laterWhenInUse)
 {
     const QString scan = programState().productFile + scanFileName;
     if (!db_.catalog || scanFileCurrent(*db_.catalog, scan))
-        return;
+        return true;
     // Missing, cut short by a build that was stopped, or older than the catalog another
     // seat changed: searches would miss articles.
     const int error = RebuildScanFile(*db_.catalog, scan);
     PendingError::clear();
+    // Another copy on the same folder may be writing it just now (the importing seat).
+    if (error == quickpak::fileerror::PermissionDenied && laterWhenInUse)
+        return false;
     if (error > 0)
         msgBox(QStringLiteral("Het zoekbestand \"%1\" kan niet worden aangemaakt: %2")
                    .arg(QDir::toNativeSeparators(scan), quickpak::ErrorMsg(error)),
                MsgIcon::Warning);
+    return true;
+}
+
+void FrmArtinfo::followOtherSeatsUpdate()
+{
+    if (!db_.catalog || runningImport_ || unloaded_ || QApplication::activeModalWidget())
+        return;
+    if (catalogWatch_.changed()) {
+        WaitCursor wait;
+        Data3_->refresh();
+        Table3_->SetColumnWidth();
+        Data1_->refresh();
+        PendingError::clear();
+        Data3_->setCaption(QStringLiteral("De artikelgegevens zijn bijgewerkt door een andere werkplek."));
+        scanFilePending_ = true;
+    }
+    if (scanFilePending_) {
+        WaitCursor wait;
+        scanFilePending_ = !ensureScanFile(true);
+    }
 }
 
 void FrmArtinfo::offerFirstImport()
@@ -704,10 +740,19 @@ void FrmArtinfo::offerFirstImport()
     }
 }
 
-bool FrmArtinfo::ASCIIimport(const QString& directory, bool updateMode)
+bool FrmArtinfo::ASCIIimport(const QString& directory, bool updateMode, bool holdTaken)
 {
     if (!db_.catalog)
         return false;
+    std::shared_ptr<void> hold;
+    if (!holdTaken && services_.holdCatalogImport) {
+        QString refusal;
+        hold = services_.holdCatalogImport(*this, directory, refusal);
+        if (!hold) {
+            msgBox(refusal, MsgIcon::Warning, MsgButtons::Ok, CatalogImport::messageTitle);
+            return false;
+        }
+    }
     WidgetImportWindow importWindow(this, [this](const QString& text) {
         Data3_->setCaption(text);
         Data3_->repaint();
@@ -738,6 +783,9 @@ bool FrmArtinfo::ASCIIimport(const QString& directory, bool updateMode)
     runningImport_ = &import;
     const bool done = import.run(directory, updateMode);
     runningImport_ = nullptr;
+    hold.reset();
+    // This seat's own update is no other seat's.
+    catalogWatch_.acceptCurrent();
     if (closeAfterImport_) {
         // The close that cancelled the import, now that the catalog is free.
         closeAfterImport_ = false;
@@ -1078,6 +1126,16 @@ void FrmArtinfo::saveWindowSettings()
 
 bool FrmArtinfo::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click or key in this window is the seat's next action: then it looks whether
+    // another seat's update came in, after the action itself has run.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) && !followPending_
+        && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        followPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            followPending_ = false;
+            followOtherSeatsUpdate();
+        });
+    }
     if ((watched == CmbZoek_ || watched == CmbZoek_->view()) && event->type() == QEvent::KeyPress) {
         const QString typed = static_cast<QKeyEvent*>(event)->text();
         if (!typed.isEmpty() && typed.at(0).isPrint())

@@ -4,6 +4,7 @@
 #include "browser/articledetails.h"
 #include "browser/articlelisthost.h"
 #include "browser/toolbardispatch.h"
+#include "exchange/catalogchangewatch.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -77,6 +78,10 @@ struct MainWindowServices {
     // The host sessions: the catalog update (update menu "via &Orbisnet", the start-up
     // reminder's "Ja") and the order upload of the chosen order files ("&Verzenden...").
     std::function<void(FrmArtinfo& window)> startCatalogUpdate;
+    // What a catalog import from files holds while it runs (the office-wide hold on the
+    // server, the folder's lock file), for as long as the returned object lives; null when
+    // another seat or copy is updating, with the Dutch reason in refusal.
+    std::function<std::shared_ptr<void>(FrmArtinfo& window, const QString& folder, QString& refusal)> holdCatalogImport;
     std::function<void(FrmArtinfo& window, const QStringList& orderFiles)> sendOrders;
 };
 
@@ -120,7 +125,8 @@ public:
     // The catalog import of the files in directory (ending in a separator). Closing the
     // window meanwhile cancels it; the window closes (and the program ends) once the
     // import has let go of the catalog.
-    bool ASCIIimport(const QString& directory, bool updateMode);
+    // holdTaken: the caller holds the catalog update already (the update over the host link).
+    bool ASCIIimport(const QString& directory, bool updateMode, bool holdTaken = false);
     // "Update via bestanden": asks for the directory and imports from it.
     void mnuUpdateDISK_Click();
     // "Naar de server...": this seat's local orders and update dates, once, into the
@@ -221,7 +227,12 @@ private:
     void checkStoredLayouts();
     void showListError();
     bool offerInterruptedImport();
-    void ensureScanFile();
+    // False only with laterWhenInUse, when another copy holds the file: then it is tried
+    // again at a later action, without a message.
+    bool ensureScanFile(bool laterWhenInUse = false);
+    // At the user's next action after another seat's catalog update committed: the grids
+    // and the scan file follow it, and the status line says so.
+    void followOtherSeatsUpdate();
     void reorganiseCatalog();
     QList<QWidget*> openWindows() const;
     QWidget* lastOrderWindow() const;
@@ -272,6 +283,9 @@ private:
     bool unloading_ = false;
     bool unloaded_ = false;
     CatalogImport* runningImport_ = nullptr;
+    CatalogChangeWatch catalogWatch_;
+    bool followPending_ = false;
+    bool scanFilePending_ = false; // the scan file still to follow another seat's update
     bool closeAfterImport_ = false;
     bool settingsApplied_ = false;
     QString helpFile_; // the application's help file

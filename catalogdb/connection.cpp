@@ -99,6 +99,12 @@ bool Connection::execAside(const QStringList& statements, const std::function<vo
     return runHere(statements, error, busyTimeoutMs);
 }
 
+std::optional<QList<QByteArray>> Connection::selectServerRow(const QByteArray&, EngineError& error)
+{
+    error = {EngineError::TransactionError, QStringLiteral("Deze opdracht is alleen mogelijk op de databaseserver.")};
+    return std::nullopt;
+}
+
 bool execSql(Connection& c, const QString& sql, EngineError& error)
 {
     auto s = c.prepareSingle(sql, error);

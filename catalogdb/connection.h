@@ -145,6 +145,14 @@ public:
     // A number that grows with every change any seat makes to the database's tables, where
     // the engine keeps one (the server); nullopt elsewhere.
     virtual std::optional<qint64> changeStamp() { return std::nullopt; }
+    // Moves the change count on by one, after a commit that other seats must notice: the
+    // count itself is not transactional, so a seat that read it while that transaction
+    // was still open reads a higher one now. True where the engine keeps no count.
+    virtual bool advanceChangeStamp() { return true; }
+    // Runs a statement of the engine's own SQL that returns one row of server functions
+    // (an advisory lock), exactly once and without a recordset's copy; its first row as
+    // text, or nullopt with the error set (also where the engine has no such functions).
+    virtual std::optional<QList<QByteArray>> selectServerRow(const QByteArray& sql, EngineError& error);
     // Ends every statement left stepping, so it holds no lock.
     virtual void resetActiveStatements() = 0;
 

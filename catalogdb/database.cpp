@@ -452,6 +452,8 @@ bool Database::rollback()
 
 bool Database::inTransaction() const { return conn_ && conn_->transactionDepth > 0; }
 
+int Database::transactionDepth() const { return conn_ ? conn_->transactionDepth : 0; }
+
 std::optional<qint64> Database::changeStamp() const
 {
     return isOpen() ? conn_->changeStamp() : std::nullopt;

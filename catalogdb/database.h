@@ -82,6 +82,8 @@ public:
     bool commitTrans();
     bool rollback();
     bool inTransaction() const;
+    // 0 outside a transaction, 1 in one, one more per savepoint.
+    int transactionDepth() const;
 
     // Lets go of read locks during long loops (the page cache is kept: it stays valid,
     // and throwing it away would make the next batch read every page again).

@@ -2,6 +2,7 @@
 
 #include "catalogdb/connection.h"
 #include "catalogdb/database.h"
+#include "catalogdb/engineerror.h"
 
 #include <QMutex>
 #include <QSet>
@@ -71,36 +72,83 @@ int OfficeLock::keyFor(Kind kind, const QString& name)
     return hash == 0 ? 1 : int(hash);
 }
 
+namespace {
+
+// The lock functions run once each, straight on the connection: through a recordset a
+// SELECT without a table is copied into a temporary table first.
+std::optional<QList<QByteArray>> serverRow(Database* db, const QString& sql)
+{
+    EngineError error;
+    auto row = db->connection()->selectServerRow(sql.toLatin1(), error);
+    if (!row)
+        PendingError::set(error);
+    return row;
+}
+
+bool isTrue(const QByteArray& value) { return value == "t"; }
+
+} // namespace
+
 OfficeLock::Outcome OfficeLock::tryTake(Database* db, Kind kind, const QString& name)
 {
     release();
     if (!onServer(db))
         return Outcome::Taken;
-    const int key = keyFor(kind, name);
+    return takeKey(db, int(kind), keyFor(kind, name));
+}
+
+OfficeLock::Outcome OfficeLock::takeKey(Database* db, int kind, int key)
+{
     {
         QMutexLocker lock(&heldMutex);
-        if (heldHere.contains(heldEntry(db->connection().get(), int(kind), key)))
+        if (heldHere.contains(heldEntry(db->connection().get(), kind, key)))
             return Outcome::HeldElsewhere;
     }
-    const auto rs = db->openRecordset(QStringLiteral("SELECT pg_try_advisory_lock(%1, %2) AS Taken, "
-                                                     "pg_backend_pid() AS Backend")
-                                          .arg(int(kind))
-                                          .arg(key),
-                                      Recordset::ForwardOnly, Recordset::ReadOnly);
-    if (!rs || !rs->hasCurrent())
+    const auto row = serverRow(db, QStringLiteral("SELECT pg_try_advisory_lock(%1, %2), pg_backend_pid()").arg(kind).arg(key));
+    if (!row || row->size() < 2)
         return Outcome::Failed;
-    if (!rs->value(0).toBool())
+    if (!isTrue(row->at(0)))
         return Outcome::HeldElsewhere;
     {
         QMutexLocker lock(&heldMutex);
-        heldHere.insert(heldEntry(db->connection().get(), int(kind), key));
+        heldHere.insert(heldEntry(db->connection().get(), kind, key));
     }
     db_ = db;
     connection_ = db->connection().get();
-    backend_ = rs->value(1).toLongLong();
-    kind_ = int(kind);
+    backend_ = row->at(1).toLongLong();
+    kind_ = kind;
     key_ = key;
     return Outcome::Taken;
+}
+
+OfficeLock::Outcome OfficeLock::confirm()
+{
+    if (!key_ || !onServer(db_))
+        return Outcome::Taken;
+    auto session = serverRow(db_, QStringLiteral("SELECT pg_backend_pid()"));
+    if (!session) {
+        // The first statement after a lost connection reports the loss; the next one
+        // reconnects.
+        PendingError::clear();
+        session = serverRow(db_, QStringLiteral("SELECT pg_backend_pid()"));
+    }
+    if (!session || session->isEmpty())
+        return Outcome::Failed;
+    if (session->at(0).toLongLong() == backend_)
+        return Outcome::Taken;
+    // A new session since the take: the server let go with the old one. Taken again if
+    // no other seat took it meanwhile.
+    Database* db = db_;
+    const int kind = kind_;
+    const int key = key_;
+    {
+        QMutexLocker lock(&heldMutex);
+        heldHere.remove(heldEntry(std::exchange(connection_, nullptr), kind, key));
+    }
+    db_ = nullptr;
+    kind_ = key_ = 0;
+    backend_ = 0;
+    return takeKey(db, kind, key);
 }
 
 void OfficeLock::release()
@@ -117,22 +165,14 @@ void OfficeLock::release()
     }
     if (!onServer(db))
         return;
-    // Unlocked only in the session that took it: after a reconnect the server has let go
-    // already, and the same key may since be held by another window of this seat.
-    const auto session = db->openRecordset(QStringLiteral("SELECT pg_backend_pid() AS Backend"), Recordset::ForwardOnly,
-                                           Recordset::ReadOnly);
-    if (!session || !session->hasCurrent() || session->value(0).toLongLong() != backend)
-        return;
-    // A SELECT without a table may be evaluated more than once by the engine layer, so the
-    // session can hold the key more than once; only this object holds it on this
-    // connection, so every count goes.
-    for (int i = 0; i < 16; ++i) {
-        const auto released = db->openRecordset(
-            QStringLiteral("SELECT pg_advisory_unlock(%1, %2) AS Released").arg(kind).arg(key), Recordset::ForwardOnly,
-            Recordset::ReadOnly);
-        if (!released || !released->hasCurrent() || !released->value(0).toBool())
-            break;
-    }
+    // Unlocked only in the session that took it (one take, one unlock): after a reconnect
+    // the server has let go already, and the same key may since be held by another window
+    // of this seat.
+    const auto session = serverRow(db, QStringLiteral("SELECT pg_backend_pid()"));
+    const bool sameSession = session && !session->isEmpty() && session->at(0).toLongLong() == backend;
+    if (sameSession)
+        serverRow(db, QStringLiteral("SELECT pg_advisory_unlock(%1, %2)").arg(kind).arg(key));
+    PendingError::clear();
 }
 
 } // namespace vandrel

@@ -43,6 +43,10 @@ public:
 
     // Tries once, without waiting. A lock this object already holds is let go first.
     Outcome tryTake(Database* db, Kind kind, const QString& name);
+    // Still held? A connection that was lost and made again has lost the lock with its
+    // old session: it is taken again (Taken) unless another seat took it meanwhile
+    // (HeldElsewhere, and nothing is held any more). Nothing held, or local files: Taken.
+    Outcome confirm();
     // Lets go (nothing when nothing is held).
     void release();
     bool isHeld() const { return key_ != 0; }
@@ -55,6 +59,8 @@ public:
     static int keyFor(Kind kind, const QString& name);
 
 private:
+    Outcome takeKey(Database* db, int kind, int key);
+
     Database* db_ = nullptr;
     const void* connection_ = nullptr; // this process's entry for it
     qint64 backend_ = 0; // the server session it is held in (a reconnect has lost it)

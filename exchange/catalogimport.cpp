@@ -118,7 +118,7 @@ void CatalogImport::showError(const QString& suffix)
 
 // One message instead of one per record: the rest would fail alike. The note "under
 // way" stays, so the next start offers the import again.
-void CatalogImport::stop()
+void CatalogImport::stop(bool undone)
 {
     ++counts_.errors;
     stopped_ = true;
@@ -126,11 +126,16 @@ void CatalogImport::stop()
     PendingError::clear();
     if (db_.inTransaction())
         db_.rollback();
+    undone = undone || whole_.active();
+    whole_.rollback();
     PendingError::clear();
     msgBox(QStringLiteral("De artikeldatabase kan niet worden bijgewerkt:") + QStringLiteral("\r\n") + cause
                + QStringLiteral("\r\n\r\n")
-               + QStringLiteral("Het inlezen is gestopt; de artikelinformatie is onvolledig. Bij de volgende start van "
-                                "het programma wordt aangeboden het inlezen opnieuw te starten."),
+               + (undone ? QStringLiteral("Het inlezen is gestopt; er is niets gewijzigd: de artikelinformatie is nog "
+                                          "die van vóór het inlezen. Bij de volgende start van het programma wordt "
+                                          "aangeboden het inlezen opnieuw te starten.")
+                         : QStringLiteral("Het inlezen is gestopt; de artikelinformatie is onvolledig. Bij de volgende "
+                                          "start van het programma wordt aangeboden het inlezen opnieuw te starten.")),
            MsgIcon::Critical, MsgButtons::Ok, messageTitle);
 }
 
@@ -158,6 +163,7 @@ bool CatalogImport::run(const QString& directory, bool updateMode)
     db_.setBulkWriting(true, logCheckpointPages_);
     bulkWriting_ = true;
     const auto endBulk = qScopeGuard([this] { endBulkWriting(); });
+    const auto undoUncommitted = qScopeGuard([this] { whole_.rollback(); });
     counts_ = {};
     stopped_ = false;
     cancelled_ = false;
@@ -260,9 +266,14 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
         if (stopped_)
             return true;
     }
+    // The note "under way" is committed; the import itself is one transaction on the server.
+    if (!whole_.begin(!productsWereEmpty_ && lines <= OfficeImportTransaction::wholeRecordLimit)) {
+        stop();
+        return true;
+    }
     // After the note "under way": a catalog cut off from here on gets the indexes back
     // at its next opening. Where they cannot be dropped they are simply filled as before.
-    indexesLeftOut_ = productsWereEmpty_ && dropProductSecondaryIndexes(db_);
+    indexesLeftOut_ = productsWereEmpty_ && !whole_.active() && dropProductSecondaryIndexes(db_);
     PendingError::clear();
     window_.progress().open(QStringLiteral("Product update"), QStringLiteral("Verwerken artikelgegevens..."));
     window_.setMainWindowEnabled(false);
@@ -438,6 +449,18 @@ void CatalogImport::endBulkWriting()
 
 void CatalogImport::finish(const QString& directory, bool updateMode)
 {
+    // On the server the catalog is whole now: it becomes everybody's before this seat
+    // builds its own scan file.
+    bool finishedNoted = false;
+    if (whole_.active() && !stopped_ && !cancelledNow()) {
+        if (!ImportRecord::markFinished(db_, counts_.articles))
+            stop();
+        else if (!whole_.commit())
+            stop(true);
+        else
+            finishedNoted = true;
+    }
+    whole_.rollback();
     {
         bool scanBuilt = false;
         const auto buildScan = [this, &scanBuilt] {
@@ -454,8 +477,14 @@ void CatalogImport::finish(const QString& directory, bool updateMode)
         window_.setMainWindowEnabled(true);
     }
     // The note "finished" still goes into the log that the end of bulk writing truncates.
-    if (!stopped_ && !cancelledNow() && !ImportRecord::markFinished(db_, counts_.articles))
-        showError(QString());
+    if (!finishedNoted && !stopped_ && !cancelledNow()) {
+        if (!ImportRecord::markFinished(db_, counts_.articles))
+            showError(QString());
+        // Imported in batches on the server: the seats follow now. Without the version
+        // they follow at the next import only; that is no reason to stop this one.
+        else if (!whole_.commit())
+            PendingError::clear();
+    }
     endBulkWriting();
     if (stopped_)
         return;

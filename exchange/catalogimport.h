@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/articlefile.h"
+#include "exchange/officeimporttransaction.h"
 
 #include <QList>
 #include <QString>
@@ -81,7 +82,12 @@ struct ImportActions {
 //   while the indexes or the scan file are being built lets that step end (seconds) and
 //   only leaves "gereed" unnoted;
 // - the write-ahead log stays bounded while importing (Database::setBulkWriting) and is
-//   truncated at the end.
+//   truncated at the end;
+// - on the office server every import (update, file, first start) is one transaction
+//   (OfficeImportTransaction): other seats read the old catalog until it commits, which
+//   happens once the pairs are in, before this seat's scan file is built; the secondary
+//   indexes are kept (dropping them would hold every reader until the commit); stopped
+//   or cancelled, nothing of it stays, and the note "under way" has it offered again.
 class CatalogImport {
 public:
     CatalogImport(Database& catalog, ImportWindow& window, ImportActions actions = {});
@@ -100,8 +106,9 @@ public:
     bool stopped() const { return stopped_; }
 
     // Ends the import at its next record, as closing the main window does: the batches
-    // committed so far stay, and so does the note "under way", so the next start offers
-    // the import again; the reading thread ends and nothing more is written. No message.
+    // committed so far stay (on the server: none, the old catalog stays whole), and so does
+    // the note "under way", so the next start offers the import again; the reading thread
+    // ends and nothing more is written. No message.
     // Called from the window's events while run() lets them run.
     void cancel() { cancelRequested_ = true; }
     bool cancelled() const { return cancelled_; }
@@ -128,7 +135,8 @@ private:
     bool storeArticle(KeyedWriter& products, PreparedArticle& article);
     void afterRecord(qint64 count, qint64 lines);
     void showError(const QString& suffix);
-    void stop();
+    // undone: nothing of the import stays (on the server, where it is one transaction).
+    void stop(bool undone = false);
     // True (and the import ended) once cancel() was called.
     bool cancelledNow();
     void finish(const QString& directory, bool updateMode);
@@ -152,6 +160,7 @@ private:
     bool productsWereEmpty_ = false; // when the article pass began
     bool indexesLeftOut_ = false;    // Products' secondary indexes, built after the pass
     KeyedWriter* writing_ = nullptr; // the writer of the pass under way
+    OfficeImportTransaction whole_{db_};
 };
 
 } // namespace vandrel

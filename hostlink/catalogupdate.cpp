@@ -1,4 +1,5 @@
 #include "hostlink/catalogupdate.h"
+#include "hostlink/catalogupdatehold.h"
 
 #include "catalogdb/engineerror.h"
 #include "documents/officelock.h"
@@ -31,9 +32,7 @@
 namespace vandrel {
 
 const QString CatalogUpdateSession::messageTitle = QStringLiteral("Orbisnet Update");
-const QString CatalogUpdateSession::anotherSeatUpdatingMessage =
-    QStringLiteral("Een andere werkplek is de artikelgegevens aan het bijwerken. Er is niets gewijzigd; probeer het "
-                   "opnieuw als die update klaar is.");
+const QString& CatalogUpdateSession::anotherSeatUpdatingMessage = CatalogUpdateHold::anotherSeatMessage;
 const QString CatalogUpdateSession::stalledMessage =
     QStringLiteral("SysteemMelding: De download is afgebroken: Orbisnet heeft 2 minuten lang niets gestuurd.");
 
@@ -196,6 +195,16 @@ bool CatalogUpdateSession::run()
         msgBox((problem.isEmpty() ? QStringLiteral("Het update-archief kan niet worden uitgepakt.") : problem)
                    + (kept ? QStringLiteral("\n\n") + UpdateFiles::keptMessage : QString()),
                MsgIcon::Critical, MsgButtons::Ok, messageTitle);
+        return false;
+    }
+    // The download took minutes: a connection to the server lost and made again meanwhile
+    // has let go of the office's hold. Taken again, or this update is not imported.
+    if (const OfficeLock::Outcome still = updating.confirm(); still != OfficeLock::Outcome::Taken) {
+        msgBox(still == OfficeLock::Outcome::HeldElsewhere
+                   ? CatalogUpdateHold::lostMessage
+                   : QStringLiteral("Het bijwerken kan niet beginnen: ") + PendingError::get().text,
+               MsgIcon::Warning, MsgButtons::Ok, messageTitle);
+        PendingError::clear();
         return false;
     }
     if (import_)

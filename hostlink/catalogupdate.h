@@ -70,7 +70,7 @@ public:
 
     static const QString messageTitle; // "Orbisnet Update"
     static const QString stalledMessage;
-    static const QString anotherSeatUpdatingMessage;
+    static const QString& anotherSeatUpdatingMessage;
     // The message when the X/Y/ZMODEM program cannot be started.
     static QString transferProgramMissing(const QString& program);
     // The RUN command without its line end.

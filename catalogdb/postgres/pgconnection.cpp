@@ -1183,6 +1183,36 @@ std::optional<qint64> PgConnection::changeStamp()
     return r.text(0, 0).toLongLong();
 }
 
+bool PgConnection::advanceChangeStamp()
+{
+    if (!pg_ || !ensureConnected())
+        return false;
+    Result r(PQexec(pg_, QByteArray("SELECT nextval('" + JetSql::quoteName(schema_).toUtf8() + ".jet_changes')")
+                             .constData()));
+    return r.ok();
+}
+
+std::optional<QList<QByteArray>> PgConnection::selectServerRow(const QByteArray& sql, EngineError& error)
+{
+    if (!pg_ || !ensureConnected() || transactionLost_) {
+        if (transactionLost_)
+            failLostTransaction();
+        error = errorFor(stepFailed);
+        return std::nullopt;
+    }
+    PGresult* r = PQexec(pg_, sql.constData());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) < 1) {
+        noteFailure(r);
+        error = errorFor(stepFailed);
+        return std::nullopt;
+    }
+    QList<QByteArray> row;
+    for (int i = 0; i < PQnfields(r); ++i)
+        row << QByteArray(PQgetvalue(r, 0, i), PQgetlength(r, 0, i));
+    PQclear(r);
+    return row;
+}
+
 QString PgConnection::schemaFor(const QString& file)
 {
     if (!pg_)

@@ -140,6 +140,8 @@ public:
     std::unique_ptr<BulkInsert> bulkInsert(const QString& table, const QStringList& columns,
                                            EngineError& error) override;
     void setBulkWriting(bool on, int logPages) override;
+    bool advanceChangeStamp() override;
+    std::optional<QList<QByteArray>> selectServerRow(const QByteArray& sql, EngineError& error) override;
 
     // Runs sql that returns no rows and no parameters; false with lastError set.
     bool run(const QByteArray& sql);

@@ -12,6 +12,7 @@
 #include "exchange/updatefiles.h"
 #include "exchange/updatelock.h"
 #include "hostlink/catalogupdate.h"
+#include "hostlink/catalogupdatehold.h"
 #include "hostlink/orderupload.h"
 #include "hostlink/sessionwindow.h"
 #include "tools/demodata/updatearchive.h"
@@ -471,3 +472,47 @@ TEST_F(HostFiles, AnOrderOpenOnAnotherSeatIsNeitherSentNorDeleted)
 }
 
 } // namespace
+
+TEST_F(HostFiles, OnTheOfficeServerAHoldLostDuringTheDownloadIsTakenAgainOrTheUpdateIsNotImported)
+{
+    VANDREL_REQUIRE_PG(pg);
+    BackToFiles backToFiles;
+    const QString database = pg->createDatabase();
+    selectEngine(pg->settings(database));
+    BuildOrdersDatabase(dir.path());
+    auto otherSeat = Database::open(dir.file("VD-ORDR4.MDB"));
+    auto thisSeat = Database::open(dir.file("VD-ORDR4.MDB"));
+    ASSERT_TRUE(otherSeat && thisSeat);
+    officeDb = thisSeat.get();
+    for (const bool otherSeatTakesIt : {false, true}) {
+        SCOPED_TRACE(otherSeatTakesIt ? "another seat began meanwhile" : "nobody else");
+        restart();
+        writeOldFiles();
+        OfficeLock otherUpdate;
+        // While the download's closing message is shown, this seat's connection to the
+        // server drops (and with it the hold); its next statement reconnects.
+        ui.onMessage([&](const Message& m) {
+            if (!m.text.contains(QLatin1String("DOWNLOAD OK")))
+                return;
+            ASSERT_TRUE(pg->execute(QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_locks "
+                                                   "WHERE locktype = 'advisory' AND granted"),
+                                    database));
+            if (otherSeatTakesIt) {
+                ASSERT_EQ(otherUpdate.tryTake(otherSeat.get(), OfficeLock::Kind::CatalogUpdate, "catalogus"),
+                          OfficeLock::Outcome::Taken);
+            }
+        });
+        ui.expectMessage(MsgAnswer::Ok);
+        if (otherSeatTakesIt)
+            ui.expectMessage(MsgAnswer::Ok);
+        const bool done = runUpdate();
+        ui.onMessage({});
+        EXPECT_EQ(done, !otherSeatTakesIt) << ui.messageTexts().join('|').toStdString();
+        if (otherSeatTakesIt) {
+            EXPECT_TRUE(imported.isEmpty());
+            EXPECT_EQ(ui.messageTexts().last(), CatalogUpdateHold::lostMessage);
+        } else {
+            EXPECT_EQ(imported, QStringList{data});
+        }
+    }
+}

@@ -1,9 +1,12 @@
 #include "documents/documentcode.h"
 #include "documents/documentfile.h"
 #include "documents/officelock.h"
+#include "hostlink/catalogupdatehold.h"
 
 #include "app/core/quickpak.h"
 #include "catalogdb/catalogschema.h"
+#include "catalogdb/connection.h"
+#include "catalogdb/engineerror.h"
 #include "catalogdb/database.h"
 #include "catalogdb/engineselection.h"
 #include "pgcluster.h"
@@ -107,6 +110,50 @@ TEST_F(TwoSeats, DeadConnectionLetsGoAndItsLateReleaseTakesNothingFromOthers)
     EXPECT_EQ(c.tryTake(seat3.get(), OfficeLock::Kind::OrderFile, "Jansen.vdb"), OfficeLock::Outcome::HeldElsewhere);
 }
 
+TEST_F(TwoSeats, OneTakeIsUndoneByOneUnlock)
+{
+    // The take runs once on the server: a single unlock in the same session frees it. (The
+    // server warns when a's own release then finds nothing to unlock.)
+    OfficeLock a, b;
+    ASSERT_EQ(a.tryTake(first_.get(), OfficeLock::Kind::CatalogUpdate, "catalogus"), OfficeLock::Outcome::Taken);
+    EngineError error;
+    const auto unlocked = first_->connection()->selectServerRow(
+        QByteArray("SELECT pg_advisory_unlock(3, ") + QByteArray::number(OfficeLock::keyFor(OfficeLock::Kind::CatalogUpdate, "catalogus")) + ")",
+        error);
+    ASSERT_TRUE(unlocked) << error.text.toStdString();
+    EXPECT_EQ(unlocked->value(0), QByteArray("t"));
+    EXPECT_EQ(b.tryTake(second_.get(), OfficeLock::Kind::CatalogUpdate, "catalogus"), OfficeLock::Outcome::Taken);
+}
+
+TEST_F(TwoSeats, AHoldLostWithTheConnectionIsTakenAgainUnlessAnotherSeatTookIt)
+{
+    struct Case {
+        const char* what;
+        bool otherSeatTakesMeanwhile;
+        OfficeLock::Outcome confirmed;
+    };
+    for (const Case& c : {Case{"nobody took it", false, OfficeLock::Outcome::Taken},
+                          Case{"the second seat took it", true, OfficeLock::Outcome::HeldElsewhere}}) {
+        SCOPED_TRACE(c.what);
+        OfficeLock a, b;
+        ASSERT_EQ(a.tryTake(first_.get(), OfficeLock::Kind::CatalogUpdate, "catalogus"), OfficeLock::Outcome::Taken);
+        EXPECT_EQ(a.confirm(), OfficeLock::Outcome::Taken); // the same session: nothing to do
+        killHolder();
+        if (c.otherSeatTakesMeanwhile) {
+            ASSERT_EQ(b.tryTake(second_.get(), OfficeLock::Kind::CatalogUpdate, "catalogus"), OfficeLock::Outcome::Taken);
+        }
+        // The first seat's next action finds the connection gone; the one after reconnects.
+        first_->openRecordset(QStringLiteral("SELECT Count(*) FROM BestelRegels"));
+        PendingError::clear();
+        EXPECT_EQ(a.confirm(), c.confirmed);
+        EXPECT_EQ(a.isHeld(), c.confirmed == OfficeLock::Outcome::Taken);
+        OfficeLock third;
+        auto seat3 = Database::open(dir_.file("VD-ORDR4.MDB"));
+        ASSERT_TRUE(seat3);
+        EXPECT_EQ(third.tryTake(seat3.get(), OfficeLock::Kind::CatalogUpdate, "catalogus"), OfficeLock::Outcome::HeldElsewhere);
+    }
+}
+
 TEST_F(TwoSeats, OrderFileOpenedInTheSecondSeatIsInUse)
 {
     // Two folders: the same shared file as two seats name it. The local file locks do not
@@ -145,4 +192,21 @@ TEST_F(TwoSeats, SameDrawnCodeGoesToOneSeatOnly)
     holdA.release();
     OfficeLock holdC;
     EXPECT_EQ(drawDocumentCode(second_.get(), holdC, sameDraws()), a);
+}
+
+TEST_F(TwoSeats, AFileImportIsRefusedWhileAnotherSeatOrCopyUpdates)
+{
+    CatalogUpdateHold first, second;
+    ASSERT_TRUE(first.take(first_.get(), dir_.path()));
+    // Another seat: the office hold refuses, whatever folder it reads.
+    EXPECT_FALSE(second.take(second_.get(), dir_.file("elders/")));
+    EXPECT_EQ(second.message(), CatalogUpdateHold::anotherSeatMessage);
+    first.release();
+    // Another copy reading the same folder: the folder's lock file refuses, and the office
+    // hold taken before it is given back.
+    UpdateLock otherCopy;
+    ASSERT_EQ(otherCopy.tryLock(dir_.path()), UpdateLock::Result::Taken);
+    EXPECT_FALSE(second.take(second_.get(), dir_.path()));
+    EXPECT_EQ(second.message(), UpdateLock::busyMessage(dir_.path()));
+    EXPECT_TRUE(first.take(first_.get(), QString())) << "the office hold was let go";
 }
