@@ -35,10 +35,10 @@ struct BoundColumn;
 // database, and before any of the writer's own steps that could meet them (a find of a
 // key held back, a tableIsEmpty, an update or removal that could clash on a unique index).
 // A batch the engine refuses is written again row by row as insert() and insertOrUpdate()
-// write a row, so each refusal is the one that row gets today: handed to onRefusedRow's
-// handler with the row's key, in the order of the rows. What is stored is the same as row
-// by row; only an error that concerns the database as a whole (the connection lost) ends
-// the sending with that one error and nothing of the batch stored.
+// write a row, so each refusal is the one that row would get on its own: handed to
+// onRefusedRow's handler with the row's key, in the order of the rows. What is stored is
+// the same as row by row; only an error that concerns the database as a whole (the
+// connection lost) ends the sending with that one error and nothing of the batch stored.
 //
 // A row id from find names that row only while nobody else writes: a find and the
 // update or remove that uses its id belong in one transaction (the import's batches),
