@@ -404,7 +404,7 @@ private:
                                    pending.mid(1) + QLatin1Char(')'));
         if (ok)
             ok = catalog_->commitTrans();
-        if (!ok)
+        if (!ok && catalog_->inTransaction())
             catalog_->rollback(); // a commit refused (connection lost) leaves the transaction to end
         products.reset();
         // The list the grid shows.

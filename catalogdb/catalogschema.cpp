@@ -101,6 +101,32 @@ const QList<TableDefinition>& ordersTables()
 
 const TableDefinition& productsDefinition() { return catalogTables().front(); }
 
+// Indexes of the server's own on Products, beside the classic ones (the server leaves them
+// out of the table's indexes); they are dropped and built with the secondary ones.
+// - The list grid's order (group, then article number): the server sorts a whole catalog
+//   by text without regard to letter case in seconds (about 3 s for 500,000 articles),
+//   where reading this index takes a quarter of one, so a start paints its first rows at
+//   once.
+// - The prefix searches (supplier number, product group: LIKE 'abc*'), which the dialect
+//   writes as lower(column::text) LIKE lower('abc%'): ILIKE on citext can use no index and
+//   reads every row.
+// SQLite needs none of them: it sorts and searches the same rows fast enough in the file.
+struct ServerIndex {
+    const char* name;
+    const char* columns;
+};
+const QList<ServerIndex>& serverIndexes()
+{
+    static const QList<ServerIndex> indexes = {
+        {"jet_Products_ListOrder", "ProduktGroep, ArtikelNr"},
+        {"jet_Products_SupplierPrefix", "lower(ArtNummerLev::text) text_pattern_ops"},
+        {"jet_Products_GroupPrefix", "lower(ProduktGroep::text) text_pattern_ops"},
+    };
+    return indexes;
+}
+
+bool keepsServerIndexes(const Connection& conn) { return conn.engine() == Connection::Engine::Postgres; }
+
 Index indexFrom(const IndexDefinition& definition)
 {
     Index ix(QString::fromLatin1(definition.name));
@@ -227,10 +253,6 @@ bool dropProductSecondaryIndexes(Database& catalog)
     auto conn = catalog.connection();
     if (!conn || !conn->isOpen())
         return fail(EngineError{EngineError::ObjectClosed, QStringLiteral("Het database-object is gesloten.")});
-    // Measured with 100,000 articles: on the server the import with the indexes in place
-    // takes about 3 s, without them 2 s plus 2 s to build them one after the other.
-    if (conn->engine() != Connection::Engine::Sqlite)
-        return false;
     const QString table = QString::fromLatin1(productsDefinition().name);
     if (!catalog.beginTrans())
         return false;
@@ -244,7 +266,25 @@ bool dropProductSecondaryIndexes(Database& catalog)
             return fail(e);
         }
     }
+    for (const ServerIndex& index : serverIndexes()) {
+        EngineError e;
+        if (keepsServerIndexes(*conn)
+            && !execSql(*conn, QStringLiteral("DROP INDEX IF EXISTS ") + JetSql::quoteName(QLatin1String(index.name)), e)) {
+            catalog.rollback();
+            return fail(e);
+        }
+    }
     return catalog.commitTrans();
+}
+
+bool dropProductSecondaryIndexesForImport(Database& catalog)
+{
+    // Measured with 100,000 articles: on the server the import with the indexes in place
+    // takes about 3 s, without them 2 s plus 2 s to build them one after the other.
+    const auto conn = catalog.connection();
+    if (conn && conn->engine() != Connection::Engine::Sqlite)
+        return false;
+    return dropProductSecondaryIndexes(catalog);
 }
 
 bool productSecondaryIndexesMissing(Database& catalog)
@@ -255,6 +295,11 @@ bool productSecondaryIndexesMissing(Database& catalog)
     for (const IndexDefinition& definition : productsDefinition().indexes)
         if (!definition.primary && !products->index(QString::fromLatin1(definition.name)))
             return true;
+    auto conn = catalog.connection();
+    if (conn && keepsServerIndexes(*conn))
+        for (const ServerIndex& index : serverIndexes())
+            if (!conn->hasEngineIndex(QLatin1String(index.name)))
+                return true;
     return false;
 }
 
@@ -269,6 +314,12 @@ bool restoreProductSecondaryIndexes(Database& catalog, const std::function<void(
     for (const IndexDefinition& definition : productsDefinition().indexes)
         if (!definition.primary && !products->index(QString::fromLatin1(definition.name)))
             statements << createIndexSql(table, indexFrom(definition));
+    if (keepsServerIndexes(*conn))
+        for (const ServerIndex& index : serverIndexes())
+            if (!conn->hasEngineIndex(QLatin1String(index.name)))
+                statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                  .arg(JetSql::quoteName(QLatin1String(index.name)), JetSql::quoteName(table),
+                                       QLatin1String(index.columns));
     EngineError e;
     return statements.isEmpty() || execSqlAside(*conn, statements, whileBuilding, e, busyTimeoutMs) || fail(e);
 }

@@ -26,14 +26,18 @@ class Database;
 // once at the end: one sort per index costs a fraction of filling five indexes row by
 // row. A catalog left without them (an import cut off) gets them back when it is next
 // opened. They are never unique, so building them afterwards cannot fail on the data.
-//
-// On the office server they stay: the import's COPY fills them as it goes faster than
-// five index builds afterwards (which would also hold up the window), so there it drops
-// nothing and returns false without an error.
+// On the office server they include indexes of the server's own, which the table's
+// indexes do not show: on the list grid's order (group, article number) and for the prefix
+// searches on the supplier number and the product group.
 //
 // Drops them in one transaction; false with the pending error set when it fails (the
 // indexes are then all still there).
 bool dropProductSecondaryIndexes(Database& catalog);
+// The same for an import that is about to fill an empty Products table, where dropping
+// them pays: on the local file. On the office server they stay (the import's COPY fills
+// them as it goes faster than building them afterwards one after the other, which would
+// also hold up the window): false without an error.
+bool dropProductSecondaryIndexesForImport(Database& catalog);
 // Whether any of them is missing.
 bool productSecondaryIndexesMissing(Database& catalog);
 // Builds the missing ones, with the same definitions as a new catalog, one after the other

@@ -137,6 +137,9 @@ public:
     virtual QString schemaFor(const QString& file) = 0;
 
     virtual std::optional<TableInfo> tableInfo(const QString& table, EngineError& error) = 0;
+    // Whether the engine holds an index of that name beside the classic ones (an index of
+    // the engine's own, which tableInfo leaves out); false where it keeps none.
+    virtual bool hasEngineIndex(const QString& name) { Q_UNUSED(name); return false; }
     virtual QStringList tableNames() = 0; // in creation order, internal tables left out
 
     // Rows changed by the last statement; row id of the last insert.

@@ -379,7 +379,57 @@ std::optional<DdlType> ddlFieldType(const QString& word)
     return std::nullopt;
 }
 
+// The prefix of an ILIKE pattern that is a fixed text followed by one "%" (such as the
+// supplier number search's 'abc%'), or nothing.
+std::optional<QString> fixedPrefix(const QString& ilike)
+{
+    QString prefix;
+    for (qsizetype i = 0; i < ilike.size(); ++i) {
+        const QChar c = ilike[i];
+        if (c == u'\\' && i + 1 < ilike.size()) {
+            prefix += c;
+            prefix += ilike[++i];
+        } else if (c == u'%' && i == ilike.size() - 1 && !prefix.isEmpty()) {
+            return prefix;
+        } else if (c == u'%' || c == u'_') {
+            return std::nullopt;
+        } else {
+            prefix += c;
+        }
+    }
+    return std::nullopt;
+}
+
+// Where the column tested by the LIKE at like starts (its qualifier included), when the
+// left side is a plain column: the name alone between a clause word, "(", "," or the start
+// and LIKE. -1 otherwise (an expression, whose operators may bind tighter).
+qsizetype plainColumnBefore(const Tokens& t, qsizetype like)
+{
+    qsizetype start = prevSig(t, like);
+    if (start < 0 || (t[start].type != Token::Word && t[start].type != Token::Name))
+        return -1;
+    if (t[start].type == Token::Word && dialectFunctions().contains(t[start].text.toUpper()))
+        return -1;
+    qsizetype before = prevSig(t, start);
+    if (before >= 0 && isPunct(t[before], ".")) {
+        start = prevSig(t, before);
+        if (start < 0 || (t[start].type != Token::Word && t[start].type != Token::Name))
+            return -1;
+        before = prevSig(t, start);
+    }
+    if (before < 0 || isPunct(t[before], "(") || isPunct(t[before], ","))
+        return start;
+    for (const char* w : {"WHERE", "AND", "OR", "ON", "HAVING", "WHEN", "THEN", "ELSE"})
+        if (isWord(t[before], w))
+            return start;
+    return -1;
+}
+
 // "a LIKE b" for PostgreSQL, at the LIKE token like (NOT before it when negated).
+// A column compared with a fixed prefix ('abc*': the supplier number and product group
+// searches) becomes lower(column::text) LIKE lower('abc%'), which the server's own index
+// on lower(column) answers; ILIKE on citext reads every row (160 ms for 500,000 articles
+// against 0.3 ms, see the engine notes).
 std::optional<EngineError> rewriteLikeForPostgres(Tokens& t, qsizetype like)
 {
     const qsizetype before = prevSig(t, like);
@@ -391,6 +441,17 @@ std::optional<EngineError> rewriteLikeForPostgres(Tokens& t, qsizetype like)
         const auto p = JetSql::likePattern(t[pat].value);
         if (!p)
             return syntaxError(QStringLiteral("ongeldig LIKE-patroon %1").arg(JetSql::quoteText(t[pat].value)));
+        if (p->ilike && !negated) {
+            if (const auto prefix = fixedPrefix(*p->ilike)) {
+                if (const qsizetype column = plainColumnBefore(t, like); column >= 0) {
+                    t[pat] = {Token::Word, QStringLiteral("lower(") + JetSql::quoteText(*p->ilike) + u')', {}};
+                    t[like].type = Token::Punct; // done: the caller's pass must not take it again
+                    t.insert(prevSig(t, like) + 1, {Token::Word, QStringLiteral("::text)"), {}});
+                    t.insert(column, {Token::Word, QStringLiteral("lower("), {}});
+                    return std::nullopt;
+                }
+            }
+        }
         if (p->ilike) {
             t[like].text = QStringLiteral("ILIKE");
             t[pat] = {Token::Word, JetSql::quoteText(*p->ilike), {}};

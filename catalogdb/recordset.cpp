@@ -156,6 +156,17 @@ public:
             return {};
         }
     }
+    // Only column i, a whole number; the others become null (a seek answered ahead).
+    void setWholeOnly(int i, qint64 v)
+    {
+        store_.resize(0);
+        for (size_t k = 0; k < raw_.size(); ++k) {
+            raw_[k].kind = Statement::Null;
+            done_[k] = 0;
+        }
+        raw_[size_t(i)].kind = Statement::Integer;
+        raw_[size_t(i)].i = v;
+    }
     const QVariant& operator[](int i) const;
     std::vector<QVariant> all() const
     {
@@ -290,6 +301,14 @@ struct RecordsetImpl {
     // After a seek the row holds its index columns only; the rest is read by row id when
     // first asked for. A seek then reads the index alone (a search seeks once per hit).
     bool partial = false;
+    // seekAhead: per key the row id and key of the row seek(">=", key) found (none: no row).
+    struct AheadRow {
+        bool found = false;
+        qint64 rowid = 0;
+        qint64 key = 0;
+    };
+    QHash<qint64, AheadRow> ahead;
+    bool uniqueIndex = false; // table mode: the current index is unique
 
     // Editing.
     Recordset::EditMode editMode = Recordset::EditMode::None;
@@ -514,6 +533,7 @@ struct RecordsetImpl {
         for (Statement* s : std::as_const(stmts))
             delete s;
         stmts.clear();
+        ahead.clear();
     }
 
     // Keyset/temp: loads the row at pos.
@@ -631,6 +651,7 @@ struct RecordsetImpl {
 
 bool RecordsetImpl::run()
 {
+    ahead.clear();
     editMode = Recordset::EditMode::None;
     valid = false;
     noMatch = false;
@@ -677,6 +698,7 @@ bool RecordsetImpl::run()
 
 bool RecordsetImpl::writeRow()
 {
+    ahead.clear();
     QByteArray mask(int(cols.size()) + 1, '0');
     mask[0] = editMode == Recordset::EditMode::AddNew ? 'A' : 'E';
     for (int i = 0; i < cols.size(); ++i)
@@ -1124,6 +1146,7 @@ bool Recordset::setIndex(const QString& name)
     }
     cancelUpdate();
     d->indexName = found->name();
+    d->uniqueIndex = found->unique();
     d->keyCols = keys;
     d->setOrder();
     d->noMatch = false;
@@ -1149,6 +1172,24 @@ bool Recordset::seek(const QString& op, const QVariantList& key)
     if (key.isEmpty() || key.size() > d->keyCols.size())
         return fail({EngineError::SyntaxError, QStringLiteral("Het aantal zoekwaarden past niet bij de index.")});
     cancelUpdate();
+    if (opIndex == 1 && key.size() == 1 && !d->ahead.isEmpty()) {
+        bool whole = false;
+        const qint64 k = key[0].toLongLong(&whole);
+        if (auto it = d->ahead.constFind(k); whole && it != d->ahead.constEnd()) {
+            d->noMatch = !it->found;
+            d->partial = it->found;
+            d->deleted = false;
+            d->valid = it->found;
+            if (it->found) {
+                d->rowid = it->rowid;
+                d->row.setWholeOnly(d->keyCols[0], it->key);
+                d->atBof = d->atEof = false;
+            } else {
+                d->atEof = true;
+            }
+            return true;
+        }
+    }
     const int m = int(key.size());
     quint32 mask = 0;
     for (int i = 0; i < m; ++i)
@@ -1236,6 +1277,77 @@ bool Recordset::seek(const QString& op, const QVariantList& key)
 }
 
 bool Recordset::noMatch() const { return d->noMatch; }
+
+void Recordset::seekAhead(const QList<qint64>& keys)
+{
+    d->ahead.clear();
+    if (d->mode != RecordsetImpl::TableMode || d->keyCols.size() != 1 || keys.isEmpty() || !d->alive()
+        || d->conn->engine() != Connection::Engine::Postgres)
+        return;
+    const int type = d->cols[d->keyCols[0]].type;
+    if (type != Field::Byte && type != Field::Integer && type != Field::Long)
+        return;
+    const bool hadError = PendingError::isSet();
+    const EngineError before = PendingError::get();
+    // Where a key's own row is there (nearly always: the keys come from the catalog's scan
+    // file), the seek stands on it: one index scan over all keys (= ANY). A key without its
+    // row gets the first row from it on in index order, the same query as a seek, once per
+    // such key in one lateral query. Of equal keys the seek takes the lowest row id.
+    const auto run = [&](quint32 cacheKey, const QString& sql, const QList<qint64>& asked,
+                         QHash<qint64, RecordsetImpl::AheadRow>& found) {
+        Statement* s = d->cached(cacheKey, [&] { return sql; });
+        if (!s)
+            return false;
+        QByteArray list = "{";
+        for (qint64 k : asked) {
+            if (list.size() > 1)
+                list += ',';
+            list += QByteArray::number(k);
+        }
+        list += '}';
+        s->bindText(1, list.constData(), list.size());
+        int rc;
+        while ((rc = s->step()) == Statement::RowReady) {
+            const qint64 key = s->columnInt64(0), rowid = s->columnInt64(1);
+            auto it = found.find(key);
+            if (it == found.end() || rowid < it->rowid)
+                found.insert(key, {true, rowid, s->columnInt64(2)});
+        }
+        s->reset();
+        return rc == Statement::Done;
+    };
+    QHash<qint64, RecordsetImpl::AheadRow> found;
+    const QString key = d->keyName(0);
+    bool ok = run(0x20000000u,
+                  QStringLiteral("SELECT %1, rowid, %1 FROM %2 WHERE %1 = ANY(?1::bigint[])").arg(key, d->qtable), keys,
+                  found);
+    QList<qint64> missing;
+    for (qint64 k : keys)
+        if (!found.contains(k))
+            missing << k;
+    // On a unique index the row id cannot break a tie: without it the server reads the
+    // index alone, with no sort per key.
+    if (ok && !missing.isEmpty())
+        ok = run(0x20000001u,
+                 QStringLiteral("SELECT jet_k.jet_key, jet_p.jet_id, jet_p.jet_value FROM unnest(?1::bigint[]) AS "
+                                "jet_k(jet_key) CROSS JOIN LATERAL (SELECT rowid AS jet_id, %1 AS jet_value FROM %2 "
+                                "WHERE %1 >= jet_k.jet_key ORDER BY %3 LIMIT 1) AS jet_p")
+                     .arg(key, d->qtable, d->uniqueIndex ? key : d->order),
+                 missing, found);
+    if (!ok) {
+        // The seeks then go one by one, as without it; an error noted before stays.
+        if (hadError)
+            PendingError::set(before);
+        else
+            PendingError::clear();
+        return;
+    }
+    // A key without a row from it on: the seek finds nothing.
+    for (qint64 k : missing)
+        if (!found.contains(k))
+            found.insert(k, {});
+    d->ahead = std::move(found);
+}
 
 static bool findFrom(RecordsetImpl* d, const QString& criteria, qint64 start)
 {
@@ -1457,6 +1569,7 @@ bool Recordset::deleteRecord()
     if (!d->valid || d->deleted)
         return fail(noCurrent());
     cancelUpdate();
+    d->ahead.clear();
     EngineError e;
     Statement* s = d->conn->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(JetSql::quoteName(d->info.name)), e);
     if (!s)
@@ -1552,6 +1665,7 @@ bool Recordset::requery()
 void Recordset::close()
 {
     d->endStream();
+    d->ahead.clear();
     d->valid = false;
     d->keys.clear();
     d->atBof = d->atEof = true;

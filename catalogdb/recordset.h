@@ -78,6 +78,13 @@ public:
     bool seek(const QString& op, const QVariantList& key);
     bool seek(const QString& op, const QVariant& key) { return seek(op, QVariantList{key}); }
     bool noMatch() const;
+    // Table recordsets whose index is one whole-number column: finds at once, for each key,
+    // the row seek(">=", key) would find, and answers the seeks with those keys that follow
+    // from what it found, until the recordset moves otherwise, is written through or asked
+    // again. On the office server that is one round trip for a page of seeks instead of one
+    // each (a description search seeks every hit); where a seek costs no round trip
+    // (SQLite) it does nothing.
+    void seekAhead(const QList<qint64>& keys);
 
     // Dynaset: criteria in the engine's dialect on the recordset's columns.
     bool findFirst(const QString& criteria);

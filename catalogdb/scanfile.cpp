@@ -547,23 +547,57 @@ qint32 ScanNext(int fileHandle, const QList<QByteArray>& words, int wordCount, q
 bool ScanFind(int fileHandle, Recordset& recordset, qint32& state, const QString& searchText)
 {
     static QList<QByteArray> words;
+    // The hits are read from the file a page ahead of the seeks, and the page's seeks asked
+    // of the recordset at once (Recordset::seekAhead: on the office server one round trip
+    // per page instead of one per hit). A new search or a restart at a position drops the
+    // page read ahead. Pages grow from 64 to 512 hits: a narrow search needs one, a wide one
+    // that the caller stops at 500 articles reads little more than it uses.
+    struct Ahead {
+        int handle = 0;
+        QList<qint64> keys;
+        qsizetype next = 0;
+        bool ended = true;
+        qsizetype pageSize = 64;
+    };
+    static Ahead ahead;
     if (state < 0) {
         words = scanWords(searchText);
         if (words.isEmpty())
             return false;
     }
+    if (state != 0 || ahead.handle != fileHandle) {
+        ahead = Ahead{};
+        ahead.handle = fileHandle;
+        ahead.ended = false;
+    }
     for (;;) {
-        QByteArray entry;
-        const qint32 result = ScanNext(fileHandle, words, int(words.size()), state, entry);
-        state = result;
-        if (result < 0)
-            return false;
-        state = 0;
-        const qsizetype bar = entry.indexOf('|');
-        bool ok = false;
-        const qint64 key = (bar < 0 ? entry : entry.left(bar)).trimmed().toLongLong(&ok);
-        if (!ok)
+        if (ahead.next >= ahead.keys.size()) {
+            if (ahead.ended) {
+                state = -1;
+                return false;
+            }
+            ahead.keys.clear();
+            ahead.next = 0;
+            while (ahead.keys.size() < ahead.pageSize) {
+                QByteArray entry;
+                if (ScanNext(fileHandle, words, int(words.size()), state, entry) < 0) {
+                    ahead.ended = true;
+                    break;
+                }
+                state = 0;
+                const qsizetype bar = entry.indexOf('|');
+                bool ok = false;
+                const qint64 key = (bar < 0 ? entry : entry.left(bar)).trimmed().toLongLong(&ok);
+                if (ok)
+                    ahead.keys.append(key);
+            }
+            ahead.pageSize = std::min<qsizetype>(ahead.pageSize * 2, 512);
+            if (ahead.keys.size() > 1)
+                recordset.seekAhead(ahead.keys);
             continue;
+        }
+        state = 0;
+        const qint64 key = ahead.keys[ahead.next++];
         if (recordset.seek(QStringLiteral(">="), QVariant(key)) && !recordset.noMatch())
             return true;
     }

@@ -8,6 +8,7 @@
 #include "browser/articlegrid.h"
 #include "catalogdb/database.h"
 #include "catalogdb/eanlookup.h"
+#include "catalogdb/engineerror.h"
 #include "catalogdb/scanfile.h"
 #include "documents/articledrop.h"
 #include "documents/catalogcursor.h"
@@ -290,14 +291,28 @@ void FrmBestel::keepAddressWithinLineLength()
 
 OrderFileContent FrmBestel::content() const
 {
+    OrderFileContent c = headerFields();
+    if (store_)
+        c.lines = store_->lines();
+    return c;
+}
+
+QList<OrderFileLine> FrmBestel::gridLines() const
+{
+    QList<OrderFileLine> lines;
+    for (int r = 0; r < model_->lineCount(); ++r)
+        lines << model_->row(r)->line;
+    return lines;
+}
+
+OrderFileContent FrmBestel::headerFields() const
+{
     OrderFileContent c;
     c.reference = txtReferentie_->text();
     c.deliveryDate = txtLeverdatum_->text();
     c.address = txtAdres_->toPlainText();
     c.address.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     c.pickUp = chkAfhalen_->isChecked();
-    if (store_)
-        c.lines = store_->lines();
     return c;
 }
 
@@ -334,12 +349,24 @@ bool FrmBestel::LoadOrder(const QString& path)
 
 bool FrmBestel::SaveOrder(const QString& path)
 {
-    int error = 0;
-    if (!file_.save(path, writeOrderFile(content()), error)) {
-        msgBox(QStringLiteral("Fout tijdens opslaan ") + path + QStringLiteral(": ") + quickpak::ErrorMsg(error),
-               MsgIcon::Warning, MsgButtons::Ok, QStringLiteral("SaveOrder"));
+    const auto failed = [&](const QString& why) {
+        msgBox(QStringLiteral("Fout tijdens opslaan ") + path + QStringLiteral(": ") + why, MsgIcon::Warning,
+               MsgButtons::Ok, QStringLiteral("SaveOrder"));
         return false;
+    };
+    OrderFileContent order = headerFields();
+    if (store_) {
+        // Lines that cannot be read (the server's connection lost) are not an order without
+        // lines: the file stays as it was.
+        PendingError::clear();
+        const std::optional<QList<OrderFileLine>> lines = store_->keepLines(gridLines(), codeHold_);
+        if (!lines)
+            return failed(PendingError::get().text);
+        order.lines = *lines;
     }
+    int error = 0;
+    if (!file_.save(path, writeOrderFile(order), error))
+        return failed(quickpak::ErrorMsg(error));
     return true;
 }
 
@@ -463,11 +490,9 @@ void FrmBestel::addLines(const QList<OrderFileLine>& lines)
 {
     if (!store_ || lines.isEmpty())
         return;
-    const bool own = db_.orders->beginTrans();
-    for (const OrderFileLine& l : lines)
-        store_->add(l);
-    if (own)
-        db_.orders->commitTrans();
+    // The grid is read back from the table: rows lost with the connection come back first.
+    store_->keepLines(gridLines(), codeHold_);
+    store_->addAll(lines);
     model_->reload();
 }
 
@@ -554,11 +579,25 @@ void FrmBestel::mnuT_Click(int index)
         const bool wasBatch = shared().BatchInProgress;
         shared().BatchInProgress = true;
         const int current = Table_->currentIndex().row();
-        const bool own = db_.orders->beginTrans();
-        for (int row : selectedLineRows())
-            store_->remove(model_->row(row)->id);
-        if (own)
-            db_.orders->commitTrans();
+        const QList<int> selected = selectedLineRows();
+        QList<qint64> ids;
+        for (int row : selected)
+            ids << model_->row(row)->id;
+        // Rows put back from the grid (lost with the connection) have new identities: the
+        // selection is then found by its place.
+        const QList<OrderFileLine> shown = gridLines();
+        if (store_->keepLines(shown, codeHold_)) {
+            const QList<OrderLineStore::Row> stored = store_->rows();
+            QList<OrderFileLine> storedLines;
+            for (const OrderLineStore::Row& r : stored)
+                storedLines << r.line;
+            if (storedLines == shown) {
+                ids.clear();
+                for (int row : selected)
+                    ids << stored.at(row).id;
+            }
+        }
+        store_->removeAll(ids);
         model_->reload();
         if (current >= 0 && current < model_->rowCount())
             Table_->setCurrentIndex(model_->index(current, 0));

@@ -75,6 +75,10 @@ protected:
 
 private:
     void createControls();
+    // The header fields as they stand, without the lines.
+    OrderFileContent headerFields() const;
+    // The lines as the grid shows them.
+    QList<OrderFileLine> gridLines() const;
     void bindData2();
     void unbindData2(bool deleteRows);
     void lineEdited(int gridRow, OrderColumn column, const OrderFileLine& line);

@@ -23,12 +23,12 @@ QPair<const void*, qint64> heldEntry(const void* connection, int kind, int key)
     return {connection, (qint64(kind) << 32) | quint32(key)};
 }
 
-bool onServer(Database* db)
+} // namespace
+
+bool OfficeLock::onServer(Database* db)
 {
     return db && db->isOpen() && db->connection() && db->connection()->engine() == Connection::Engine::Postgres;
 }
-
-} // namespace
 
 OfficeLock::~OfficeLock()
 {

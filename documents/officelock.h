@@ -51,6 +51,9 @@ public:
     void release();
     bool isHeld() const { return key_ != 0; }
 
+    // The database is shared by the seats of an office (the server), so holds mean something.
+    static bool onServer(Database* db);
+
     // The number the name is held under within its kind: an order file by its file name
     // alone, letter case ignored, since the seats of an office reach a shared folder
     // under different drive letters or mount points. Two orders of the same name in

@@ -1,6 +1,8 @@
 #include "documents/orderlinestore.h"
 
 #include "catalogdb/database.h"
+#include "catalogdb/engineerror.h"
+#include "documents/officelock.h"
 
 namespace vandrel {
 
@@ -25,21 +27,33 @@ bool addRow(Recordset& rs, const OrderFileLine& line, int orderCode, int lineNum
 
 } // namespace
 
+bool OrderLineStore::inOneTransaction(const std::function<bool()>& work)
+{
+    if (!db_ || !db_->beginTrans())
+        return false;
+    if (work() && db_->commitTrans())
+        return true;
+    // The first error is the one to tell; the rollback after a lost connection fails too.
+    const EngineError cause = PendingError::get();
+    db_->rollback();
+    if (cause.number != 0)
+        PendingError::set(cause);
+    return false;
+}
+
 bool OrderLineStore::insertLoaded(const QList<OrderFileLine>& lines)
 {
-    if (!db_)
-        return false;
-    auto rs = db_->openRecordset(QStringLiteral("BestelRegels"), Recordset::Table);
-    if (!rs)
-        return false;
-    const bool ownTransaction = db_->beginTrans();
-    bool ok = true;
-    int number = 0;
-    for (const OrderFileLine& line : lines)
-        ok = addRow(*rs, line, code_, ++number) && ok;
-    if (ownTransaction)
-        db_->commitTrans();
-    return ok;
+    return inOneTransaction([&] {
+        auto rs = db_->openRecordset(QStringLiteral("BestelRegels"), Recordset::Table);
+        if (!rs)
+            return false;
+        int number = 0;
+        for (const OrderFileLine& line : lines) {
+            if (!addRow(*rs, line, code_, ++number))
+                return false;
+        }
+        return true;
+    });
 }
 
 bool OrderLineStore::add(const OrderFileLine& line)
@@ -50,19 +64,46 @@ bool OrderLineStore::add(const OrderFileLine& line)
     return rs && addRow(*rs, line, code_, 0);
 }
 
+bool OrderLineStore::addAll(const QList<OrderFileLine>& lines)
+{
+    return inOneTransaction([&] {
+        auto rs = db_->openRecordset(QStringLiteral("BestelRegels"), Recordset::Table);
+        if (!rs)
+            return false;
+        for (const OrderFileLine& line : lines) {
+            if (!addRow(*rs, line, code_, 0))
+                return false;
+        }
+        return true;
+    });
+}
+
 QList<OrderFileLine> OrderLineStore::lines() const
 {
+    return readLines().value_or(QList<OrderFileLine>());
+}
+
+std::optional<QList<OrderFileLine>> OrderLineStore::readLines() const
+{
+    const std::optional<QList<Row>> stored = readRows();
+    if (!stored)
+        return std::nullopt;
     QList<OrderFileLine> result;
-    for (const Row& row : rows())
+    for (const Row& row : *stored)
         result << row.line;
     return result;
 }
 
 QList<OrderLineStore::Row> OrderLineStore::rows() const
 {
+    return readRows().value_or(QList<Row>());
+}
+
+std::optional<QList<OrderLineStore::Row>> OrderLineStore::readRows() const
+{
     QList<Row> result;
     if (!db_)
-        return result;
+        return std::nullopt;
     // In the order the lines came in (the file's order for loaded ones): the table's index
     // on OrderCode;RegelNummer would put lines added later, which have no number, first.
     auto rs = db_->openRecordset(QStringLiteral("SELECT Aantal, Artikel, Omschrijving, Verkoop, Inkoop, RegelNummer, ID "
@@ -70,7 +111,7 @@ QList<OrderLineStore::Row> OrderLineStore::rows() const
                                      QString::number(code_) + QStringLiteral(" ORDER BY ID"),
                                  Recordset::ForwardOnly, Recordset::ReadOnly);
     if (!rs)
-        return result;
+        return std::nullopt;
     for (; rs->hasCurrent(); rs->moveNext()) {
         Row row;
         OrderFileLine& l = row.line;
@@ -107,6 +148,39 @@ bool OrderLineStore::update(qint64 id, const OrderFileLine& line)
 bool OrderLineStore::remove(qint64 id)
 {
     return db_ && db_->execute(QStringLiteral("DELETE * FROM BestelRegels WHERE ID = ") + QString::number(id));
+}
+
+std::optional<QList<OrderFileLine>> OrderLineStore::keepLines(const QList<OrderFileLine>& shown, OfficeLock& hold)
+{
+    if (!OfficeLock::onServer(db_))
+        return readLines();
+    const OfficeLock::Outcome held = hold.confirm();
+    if (held == OfficeLock::Outcome::Failed)
+        return std::nullopt;
+    const std::optional<QList<OrderFileLine>> stored = readLines();
+    if (!stored || *stored == shown)
+        return stored;
+    // The rows went while the hold was lost. Put back only under a code this window holds
+    // again: a code another window drew meanwhile carries that window's rows.
+    if (held == OfficeLock::Outcome::Taken && !replaceAll(shown))
+        return std::nullopt;
+    return shown;
+}
+
+bool OrderLineStore::replaceAll(const QList<OrderFileLine>& lines)
+{
+    return inOneTransaction([&] { return deleteAll() && addAll(lines); });
+}
+
+bool OrderLineStore::removeAll(const QList<qint64>& ids)
+{
+    return inOneTransaction([&] {
+        for (const qint64 id : ids) {
+            if (!remove(id))
+                return false;
+        }
+        return true;
+    });
 }
 
 bool OrderLineStore::deleteAll()

@@ -273,7 +273,7 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
     }
     // After the note "under way": a catalog cut off from here on gets the indexes back
     // at its next opening. Where they cannot be dropped they are simply filled as before.
-    indexesLeftOut_ = productsWereEmpty_ && !whole_.active() && dropProductSecondaryIndexes(db_);
+    indexesLeftOut_ = productsWereEmpty_ && !whole_.active() && dropProductSecondaryIndexesForImport(db_);
     PendingError::clear();
     window_.progress().open(QStringLiteral("Product update"), QStringLiteral("Verwerken artikelgegevens..."));
     window_.setMainWindowEnabled(false);

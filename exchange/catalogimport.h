@@ -76,7 +76,8 @@ struct ImportActions {
 //   this thread, in the same order as before;
 // - into an empty Products table the articles go without its secondary indexes, which
 //   are built once at the end on a second connection in a worker thread while this
-//   thread writes the scan file (dropProductSecondaryIndexes), before the import notes
+//   thread writes the scan file (dropProductSecondaryIndexesForImport; on the office
+//   server they stay and are filled as the rows go in), before the import notes
 //   "gereed"; an import cut off before that leaves them to the catalog's next opening;
 // - closing the main window during the import cancels it (cancel()); a cancel that comes
 //   while the indexes or the scan file are being built lets that step end (seconds) and

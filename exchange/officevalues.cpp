@@ -87,7 +87,13 @@ bool OfficeValues::write(const QString& name, const QString& value)
         db_->rollback();
         return false;
     }
-    return db_->commitTrans();
+    if (db_->commitTrans())
+        return true;
+    // A refused commit (connection lost) leaves the transaction open until rolled back.
+    const EngineError cause = PendingError::get();
+    db_->rollback();
+    PendingError::set(cause);
+    return false;
 }
 
 } // namespace vandrel

@@ -134,8 +134,12 @@ SeatMigrationResult SeatMigration::run()
         orders_->rollback();
         return failed(why);
     }
-    if (!orders_->commitTrans())
-        return failed(PendingError::get().text);
+    if (!orders_->commitTrans()) {
+        // A refused commit (connection lost) leaves the transaction open until rolled back.
+        const QString why = PendingError::get().text;
+        orders_->rollback();
+        return failed(why);
+    }
     copySettings();
     result.outcome = SeatMigrationResult::Outcome::Copied;
     result.message = QStringLiteral("%1 regels van deze werkplek zijn naar de server overgezet.").arg(result.rowsCopied);

@@ -1282,10 +1282,11 @@ std::optional<TableInfo> PgConnection::tableInfo(const QString& table, EngineErr
                             {oid});
     for (int i = 0; ixs.ok() && i < ixs.rows(); ++i) {
         const QStringList columns = ixs.text(i, 2).split(QChar(1), Qt::SkipEmptyParts);
-        if (columns == QStringList{QStringLiteral("jet_rowid")} || columns.isEmpty())
-            continue; // the hidden row id's own index
-        Index ix;
         const QString name = ixs.text(i, 0);
+        if (columns == QStringList{QStringLiteral("jet_rowid")} || columns.isEmpty()
+            || name.startsWith(QLatin1String("jet_")))
+            continue; // the hidden row id's own index, or one the server alone needs
+        Index ix;
         const auto parsed = Index::parseSqliteName(name);
         if (parsed && parsed->table.compare(info.name, Qt::CaseInsensitive) == 0) {
             ix.name_ = parsed->name;
@@ -1298,6 +1299,15 @@ std::optional<TableInfo> PgConnection::tableInfo(const QString& table, EngineErr
         info.indexes.append(ix);
     }
     return info;
+}
+
+bool PgConnection::hasEngineIndex(const QString& name)
+{
+    if (!pg_ || !ensureConnected())
+        return false;
+    Result r = execParams(pg_, "SELECT 1 FROM pg_indexes WHERE schemaname = $1 AND indexname = $2",
+                          {schema_.toUtf8(), name.toUtf8()});
+    return r.ok() && r.rows() > 0;
 }
 
 QString PgConnection::declaredType(unsigned tableOid, int column)

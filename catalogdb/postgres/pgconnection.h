@@ -131,6 +131,7 @@ public:
     EngineError errorFor(int code, const QString& context = QString()) const override;
     QString schemaFor(const QString& file) override;
     std::optional<TableInfo> tableInfo(const QString& table, EngineError& error) override;
+    bool hasEngineIndex(const QString& name) override;
     QStringList tableNames() override;
     qint64 changes() const override { return changes_; }
     qint64 lastInsertRowid() const override { return lastInsertRowid_; }

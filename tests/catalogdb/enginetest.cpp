@@ -417,6 +417,12 @@ const struct LikeCase {
     {"x.y", "x.y", true},
     {"xzy", "x.y", false},
     {"Ä", "ä", true},
+    // Fixed prefixes (on the server folded on both sides, for its index).
+    {"ÄBC", "äb*", true},
+    {"50%x", "50%*", true},
+    {"500x", "50%*", false},
+    {"a_cd", "a_c*", true},
+    {"abcd", "a_c*", false},
 };
 } // namespace
 

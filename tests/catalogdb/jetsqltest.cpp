@@ -152,6 +152,27 @@ TEST(JetSql, TranslationsOfTheDialect)
         ASSERT_TRUE(r.ok) << c.jet << ": " << r.error.text.toStdString();
         EXPECT_EQ(r.sql.toStdString(), std::string(c.sqlite)) << c.jet;
     }
+    // On the server a plain column against a fixed prefix is folded on both sides, so the
+    // server's index on lower(column) serves it; anything else stays a case-blind match.
+    const struct {
+        const char* jet;
+        const char* server;
+    } serverCases[] = {
+        {"SELECT a FROM t WHERE ArtNummerLev LIKE 'Br-1*' ORDER BY b",
+         "SELECT a FROM t WHERE lower(ArtNummerLev::text) LIKE lower('Br-1%') ORDER BY b"},
+        {"SELECT a FROM t WHERE x = 1 AND (p.[Produkt Groep] LIKE '50%*')",
+         "SELECT a FROM t WHERE x = 1 AND (lower(p.\"Produkt Groep\"::text) LIKE lower('50\\%%'))"},
+        {"SELECT a FROM t WHERE a NOT LIKE 'b*'", "SELECT a FROM t WHERE a NOT ILIKE 'b%'"},
+        {"SELECT a FROM t WHERE a LIKE '*b*'", "SELECT a FROM t WHERE a ILIKE '%b%'"},
+        {"SELECT a FROM t WHERE a LIKE 'b?*'", "SELECT a FROM t WHERE a ILIKE 'b_%'"},
+        {"SELECT a FROM t WHERE UCASE(a) LIKE 'B*'", "SELECT a FROM t WHERE jet_ucase(a) ILIKE 'B%'"},
+        {"SELECT a FROM t WHERE a + 1 LIKE '1*'", "SELECT a FROM t WHERE a + 1 ILIKE '1%'"},
+    };
+    for (const auto& c : serverCases) {
+        const auto r = JetSql::translate(QString::fromUtf8(c.jet), {}, SqlDialect::Postgres);
+        ASSERT_TRUE(r.ok) << c.jet << ": " << r.error.text.toStdString();
+        EXPECT_EQ(r.sql.toStdString(), std::string(c.server)) << c.jet;
+    }
     for (const char* bad : {"SELECT 1; SELECT 2", "SELECT [a FROM t", "SELECT #31-31-2024#", "SELECT 'a' &"}) {
         const auto r = JetSql::translate(QString::fromUtf8(bad));
         EXPECT_FALSE(r.ok) << bad;

@@ -19,45 +19,8 @@
 using namespace vandrel;
 using namespace vandrel::test;
 
-namespace {
-
-// Two seats of one office: each its own connection to the orders database on the server.
-class TwoSeats : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        VANDREL_REQUIRE_PG(pg);
-        cluster_ = pg;
-        database_ = pg->createDatabase();
-        selectEngine(pg->settings(database_));
-        BuildOrdersDatabase(dir_.path());
-        first_ = Database::open(dir_.file("VD-ORDR4.MDB"));
-        second_ = Database::open(dir_.file("VD-ORDR4.MDB"));
-        ASSERT_TRUE(first_ && second_);
-    }
-    void TearDown() override
-    {
-        first_.reset();
-        second_.reset();
-        Database::closeAll();
-        selectFileEngine();
-    }
-    // Ends the server session of whoever holds an office lock, and waits until it is gone.
-    void killHolder()
-    {
-        ASSERT_TRUE(cluster_->execute(QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_locks "
-                                                     "WHERE locktype = 'advisory' AND granted"),
-                                      database_));
-    }
-
-    TestDir dir_;
-    PgCluster* cluster_ = nullptr;
-    QString database_;
-    std::unique_ptr<Database> first_;
-    std::unique_ptr<Database> second_;
-};
-
-} // namespace
+// The TwoSeats fixture.
+#include "twoseats.h"
 
 TEST(OfficeLockKey, OrderFileByItsNameAloneOtherKindsWhole)
 {
