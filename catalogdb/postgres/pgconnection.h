@@ -159,6 +159,9 @@ public:
     int failLostTransaction();
     void noteLostTransactionStep(bool rollbackTo, bool ended);
     void noteChanges(pg_result* result, bool insert);
+    // A table that took rows in bulk: the end of bulk writing has the server count them
+    // again (ANALYZE), so its plans use the indexes at once instead of after autovacuum.
+    void noteBulkFilled(const QByteArray& table);
     // The declared type of a table's column (by the table's oid and column number).
     QString declaredType(unsigned tableOid, int column);
     QString tableNameOf(unsigned tableOid);
@@ -169,6 +172,7 @@ public:
     QByteArray implicitSavepoint;
 
 private:
+    QList<QByteArray> bulkFilled_;
     PgConnection() = default;
     bool connect(EngineError& error);
     bool setUpSession(EngineError& error);

@@ -4,6 +4,8 @@
 
 #include <libpq-fe.h>
 
+#include <utility>
+
 namespace vandrel {
 
 namespace {
@@ -110,7 +112,7 @@ private:
 };
 
 PgBulkInsert::PgBulkInsert(std::weak_ptr<PgConnection> conn, const QString& table, const QStringList& columns)
-    : conn_(std::move(conn)),
+    : conn_(std::move(conn)), table_(table.toUtf8()),
       copySql_(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(u',')).toUtf8()),
       row_(std::make_unique<Row>(int(columns.size())))
 {
@@ -215,6 +217,7 @@ bool PgBulkInsert::send(EngineError& error, bool beforeCommit)
         return false;
     }
     c->noteChanges(done, false);
+    c->noteBulkFilled(table_);
     PQclear(done);
     // The commit (or the release of the savepoint it was taken in) that follows releases
     // this savepoint too: a round trip per batch saved.
@@ -241,8 +244,23 @@ std::unique_ptr<BulkInsert> PgConnection::bulkInsert(const QString& table, const
 // is the session's own; other seats keep the server's.
 void PgConnection::setBulkWriting(bool on, int)
 {
-    if (pg_ && PQstatus(pg_) == CONNECTION_OK)
-        run(on ? "SET synchronous_commit = off" : "RESET synchronous_commit");
+    if (!pg_ || PQstatus(pg_) != CONNECTION_OK)
+        return;
+    run(on ? "SET synchronous_commit = off" : "RESET synchronous_commit");
+    if (on)
+        return;
+    // A table filled by COPY keeps the server's figures of when it was empty until
+    // autovacuum comes by (a minute or more): until then the list grid's order and the
+    // searches would read every row instead of their indexes. A sample, not a full read;
+    // a seat that does not own the table gets a warning, not an error.
+    for (const QByteArray& table : std::exchange(bulkFilled_, {}))
+        run("ANALYZE " + table);
+}
+
+void PgConnection::noteBulkFilled(const QByteArray& table)
+{
+    if (!bulkFilled_.contains(table))
+        bulkFilled_.append(table);
 }
 
 } // namespace vandrel

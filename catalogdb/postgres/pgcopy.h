@@ -29,6 +29,7 @@ public:
 private:
     class Row;
     std::weak_ptr<PgConnection> conn_;
+    QByteArray table_;
     QByteArray copySql_;
     std::unique_ptr<Row> row_;
     QByteArray data_; // the rows in COPY's text format

@@ -2,6 +2,7 @@
 #include "app/core/quickpak.h"
 #include "app/core/settings.h"
 #include "catalogdb/catalogschema.h"
+#include "catalogdb/connection.h"
 #include "catalogdb/database.h"
 #include "catalogdb/journalmode.h"
 #include "catalogdb/scanfile.h"
@@ -721,6 +722,27 @@ TEST_P(CatalogImportOnServer, AConnectionLostAtABatchStopsTheImportWithOneMessag
     EXPECT_FALSE(db->inTransaction());
     EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Products")), QStringLiteral("100"));
     EXPECT_TRUE(ImportRecord::interrupted(*db));
+}
+
+// Rows that went in by COPY leave the server believing the table empty until autovacuum
+// comes by, and it would then read every row for the list's order instead of its index:
+// the end of the import has the table counted.
+TEST_P(CatalogImportOnServer, ATableFilledInBulkIsCountedForTheServersPlans)
+{
+    QByteArray file;
+    for (int i = 1; i <= 250; ++i)
+        file += article(1000000 + i);
+    write(QStringLiteral("VDCDINFO"), file);
+    RecordingWindow window;
+    CatalogImport import(*db, window);
+    import.setProductFileDirectory(dir.path());
+    import.setSettingsFile(dir.file(QStringLiteral("VANDREL4.INI")));
+    ASSERT_TRUE(import.run(importDir, true)) << ui.messageTexts().join(u'|').toStdString();
+    EngineError error;
+    const auto counted = db->connection()->selectServerRow(
+        "SELECT reltuples::bigint FROM pg_class WHERE oid = 'vd_clnt4.\"Products\"'::regclass", error);
+    ASSERT_TRUE(counted.has_value()) << error.text.toStdString();
+    EXPECT_EQ(counted->value(0), QByteArray("250"));
 }
 
 } // namespace
