@@ -397,6 +397,7 @@ bool isDatabaseWideError(const EngineError& error)
     case EngineError::Locked:
     case EngineError::DiskFull:
     case EngineError::DiskError:
+    case EngineError::ConnectionLost: // the transaction under way went with it
         return true;
     default:
         return false;

@@ -277,6 +277,16 @@ bool dropProductSecondaryIndexes(Database& catalog)
     return catalog.commitTrans();
 }
 
+bool dropProductSecondaryIndexesForImport(Database& catalog)
+{
+    // Measured with 100,000 articles: on the server the import with the indexes in place
+    // takes about 3 s, without them 2 s plus 2 s to build them one after the other.
+    const auto conn = catalog.connection();
+    if (conn && conn->engine() != Connection::Engine::Sqlite)
+        return false;
+    return dropProductSecondaryIndexes(catalog);
+}
+
 bool productSecondaryIndexesMissing(Database& catalog)
 {
     const auto products = catalog.tableDef(QString::fromLatin1(productsDefinition().name));

@@ -33,6 +33,11 @@ class Database;
 // Drops them in one transaction; false with the pending error set when it fails (the
 // indexes are then all still there).
 bool dropProductSecondaryIndexes(Database& catalog);
+// The same for an import that is about to fill an empty Products table, where dropping
+// them pays: on the local file. On the office server they stay (the import's COPY fills
+// them as it goes faster than building them afterwards one after the other, which would
+// also hold up the window): false without an error.
+bool dropProductSecondaryIndexesForImport(Database& catalog);
 // Whether any of them is missing.
 bool productSecondaryIndexesMissing(Database& catalog);
 // Builds the missing ones, with the same definitions as a new catalog, one after the other

@@ -43,6 +43,39 @@ void Connection::setLogCheckpoints(int, bool, int) {}
 
 void Connection::setBulkWriting(bool, int) {}
 
+std::unique_ptr<BulkInsert> Connection::bulkInsert(const QString&, const QStringList&, EngineError&)
+{
+    return nullptr;
+}
+
+void Connection::enlistHeldBack(HeldBackRows* rows)
+{
+    if (!heldBack_.contains(rows))
+        heldBack_.append(rows);
+}
+
+void Connection::withdrawHeldBack(HeldBackRows* rows) { heldBack_.removeAll(rows); }
+
+bool Connection::sendHeldBack(bool beforeCommit)
+{
+    bool ok = true;
+    // A copy: sending may withdraw a writer.
+    const QList<HeldBackRows*> writers = heldBack_;
+    for (HeldBackRows* w : writers)
+        if (heldBack_.contains(w) && !w->sendHeldBack(beforeCommit)) {
+            ok = false;
+            break;
+        }
+    return ok;
+}
+
+void Connection::dropHeldBack()
+{
+    const QList<HeldBackRows*> writers = heldBack_;
+    for (HeldBackRows* w : writers)
+        w->dropHeldBack();
+}
+
 EngineError Connection::closedError() const
 {
     return {EngineError::ObjectClosed, QStringLiteral("Het database-object is gesloten.")};

@@ -67,6 +67,26 @@ public:
     virtual QString columnOrigin(int i) const = 0;
 };
 
+// Rows of one table sent to the engine in bulk, where the engine takes many rows in one
+// go much faster than one statement each (the server's COPY). Each row's values are bound
+// to row() as to a prepared INSERT of the same columns, with the same binding, and taken
+// with addRow(); send() stores the rows taken since the last send or clear.
+class BulkInsert {
+public:
+    virtual ~BulkInsert() = default;
+    // Takes values like a statement; parameters are the columns in the order given.
+    virtual Statement& row() = 0;
+    // The values bound to row() become the next row to send; the bindings are cleared.
+    virtual void addRow() = 0;
+    virtual qsizetype rowCount() const = 0;
+    // Stores every row taken, or none: false with error set when the engine refuses any
+    // of them (a transaction under way stays usable, as after a refused statement).
+    // beforeCommit: the transaction (or savepoint) under way is committed (released) right
+    // after, which ends whatever the engine kept to undo the rows, so nothing else need.
+    virtual bool send(EngineError& error, bool beforeCommit) = 0;
+    virtual void clear() = 0;
+};
+
 // One connection of an adapter, shared by a Database and the recordsets opened on it, so a
 // recordset that outlives its database fails cleanly instead of crashing.
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -139,6 +159,30 @@ public:
     // Ends every statement left stepping, so it holds no lock.
     virtual void resetActiveStatements() = 0;
 
+    // A bulk insert of these columns (names quoted as stored) into table, where the
+    // engine has one; null elsewhere (rows then go one statement each).
+    virtual std::unique_ptr<BulkInsert> bulkInsert(const QString& table, const QStringList& columns,
+                                                   EngineError& error);
+
+    // Rows a writer holds back to send in bulk must reach the engine before anything that
+    // could see or end them: every transaction boundary (begin, commit, savepoint) and
+    // every other statement through the database. A writer that holds rows back enlists
+    // here; send() and drop() come from the database.
+    class HeldBackRows {
+    public:
+        virtual ~HeldBackRows() = default;
+        // Sends the rows; false with the pending error set when they could not be stored.
+        // beforeCommit: as BulkInsert::send.
+        virtual bool sendHeldBack(bool beforeCommit) = 0;
+        // Forgets them (the transaction they were for is rolled back).
+        virtual void dropHeldBack() = 0;
+    };
+    void enlistHeldBack(HeldBackRows* rows);
+    void withdrawHeldBack(HeldBackRows* rows);
+    // False with the pending error set when some could not be stored.
+    bool sendHeldBack(bool beforeCommit = false);
+    void dropHeldBack();
+
     // Runs statements that return no rows on a second connection in a worker thread,
     // calling whileRunning about every 20 ms (see execSqlAside); the default runs them here.
     virtual bool execAside(const QStringList& statements, const std::function<void()>& whileRunning,
@@ -155,6 +199,7 @@ protected:
     bool runHere(const QStringList& statements, EngineError& error, int busyTimeoutMs);
 
     QString path_;
+    QList<HeldBackRows*> heldBack_;
     bool readOnly_ = false;
     bool exclusive_ = false;
     int busyTimeoutMs_ = -1;

@@ -343,6 +343,9 @@ bool Database::execute(const QString& statement)
     recordsAffected_ = 0;
     if (!isOpen())
         return fail(conn_->closedError());
+    // Rows a writer holds back belong before this statement.
+    if (!conn_->sendHeldBack())
+        return false;
     const auto tr = JetSql::translate(statement, [this](const QString& f) { return conn_->schemaFor(f); }, conn_->dialect());
     if (!tr.ok)
         return fail(tr.error);
@@ -370,6 +373,8 @@ bool Database::execute(const QString& statement)
 
 std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Recordset::Type type, int options)
 {
+    if (conn_ && !conn_->sendHeldBack())
+        return nullptr;
     return Recordset::open(conn_, source, type, options);
 }
 
@@ -381,6 +386,9 @@ bool Database::begin(bool readOnly)
 {
     if (!isOpen())
         return fail(conn_->closedError());
+    // A boundary: rows held back belong to the transaction (or savepoint) before it.
+    if (!conn_->sendHeldBack())
+        return false;
     EngineError e;
     const int depth = conn_->transactionDepth;
     QString sql;
@@ -406,6 +414,10 @@ bool Database::commitTrans()
     const int depth = conn_->transactionDepth;
     if (depth == 0)
         return fail({EngineError::TransactionError, QStringLiteral("Vastleggen zonder begonnen transactie.")});
+    // Rows held back are sent before the commit (or release) that makes them part of it;
+    // rows that cannot be stored fail it, as a statement of the transaction would.
+    if (!conn_->sendHeldBack(true))
+        return false;
     EngineError e;
     Statement* s = conn_->prepare(depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE jet_trans_%1").arg(depth - 1), e);
     if (!s)
@@ -425,6 +437,7 @@ bool Database::rollback()
     const int depth = conn_->transactionDepth;
     if (depth == 0)
         return fail({EngineError::TransactionError, QStringLiteral("Terugdraaien zonder begonnen transactie.")});
+    conn_->dropHeldBack();
     EngineError e;
     bool ok;
     if (depth == 1) {

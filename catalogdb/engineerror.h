@@ -41,6 +41,7 @@ struct EngineError {
         TransactionError = 3034,
         DiskFull = 3026,
         DiskError = 3043,
+        ConnectionLost = 3146, // the office server's connection
         General = 3000,
     };
 };

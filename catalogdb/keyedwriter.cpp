@@ -1,12 +1,16 @@
 #include "catalogdb/keyedwriter.h"
 
 #include "app/core/cp1252.h"
+#include "catalogdb/catalogopen.h"
 #include "catalogdb/columnbinding.h"
 #include "catalogdb/connection.h"
 #include "catalogdb/database.h"
 #include "catalogdb/field.h"
 #include "catalogdb/jetsql.h"
 
+#include <QSet>
+
+#include <cmath>
 #include <cstring>
 
 namespace vandrel {
@@ -86,7 +90,43 @@ bool sameValue(Statement* a, int ca, Statement* b, int cb)
     }
 }
 
+// Rows held back are sent at the latest after this many, whatever the caller's batches.
+constexpr size_t maxHeldBackRows = 5000;
+
+QByteArray keyBytes(const qint64* key, size_t n)
+{
+    return QByteArray(reinterpret_cast<const char*>(key), qsizetype(n * sizeof(qint64)));
+}
+
+// An error after which no row of the batch can be stored: sending stops there.
+bool endsTheBatch(const EngineError& e)
+{
+    return isDatabaseWideError(e) || e.number == EngineError::ObjectClosed;
+}
+
 } // namespace
+
+struct KeyedWriter::HeldBack final : Connection::HeldBackRows {
+    explicit HeldBack(KeyedWriter& w) : writer(w) {}
+    bool sendHeldBack(bool beforeCommit) override { return writer.flush(beforeCommit); }
+    void dropHeldBack() override { writer.dropHeldBack(); }
+
+    struct Row {
+        std::vector<Slot> values;
+        QByteArray text;
+        std::vector<qint64> key; // empty: not known
+        bool orUpdate = false;   // insertOrUpdate's row
+    };
+    KeyedWriter& writer;
+    std::unique_ptr<BulkInsert> bulk;
+    QByteArray columns;       // which columns bulk takes, as the mask of statementFor
+    bool unavailable = false; // the engine has no bulk insert: rows go one by one
+    std::vector<Row> rows;
+    QSet<QByteArray> keys;    // of the rows held back
+    bool keyUnknown = false;  // a row held back whose key is not known
+    bool sending = false;
+    bool dropped = false;     // while sending: the transaction was rolled back
+};
 
 std::unique_ptr<KeyedWriter> KeyedWriter::open(Database& db, const QString& table, const QStringList& columns)
 {
@@ -131,7 +171,14 @@ std::unique_ptr<KeyedWriter> KeyedWriter::open(Database& db, const QString& tabl
         if (f.startsWith(u'-'))
             f = f.mid(1);
         conditions << JetSql::quoteName(f) + QStringLiteral(" = ?");
+        int column = -1;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (columns[i].compare(f, Qt::CaseInsensitive) == 0)
+                column = int(i);
+        w->keyColumns_.push_back(column);
     }
+    for (const Index& ix : info->indexes)
+        w->otherUniqueIndex_ = w->otherUniqueIndex_ || (ix.unique() && !ix.primary());
     w->keyCount_ = int(conditions.size());
     w->find_ = conn->prepareSingle(QStringLiteral("SELECT rowid FROM %1 WHERE %2 LIMIT 1")
                                        .arg(w->table_, conditions.join(QStringLiteral(" AND "))),
@@ -153,6 +200,12 @@ std::unique_ptr<KeyedWriter> KeyedWriter::open(Database& db, const QString& tabl
 
 KeyedWriter::~KeyedWriter()
 {
+    // Rows still held back go now (a failure is left pending).
+    if (held_) {
+        if (conn_->isOpen())
+            flush();
+        conn_->withdrawHeldBack(held_.get());
+    }
     delete find_;
     delete remove_;
     delete current_;
@@ -164,11 +217,19 @@ KeyedWriter::~KeyedWriter()
 
 bool KeyedWriter::find(std::initializer_list<qint64> key, std::optional<qint64>& rowid)
 {
+    return findKey(std::vector<qint64>(key), rowid);
+}
+
+bool KeyedWriter::findKey(const std::vector<qint64>& key, std::optional<qint64>& rowid)
+{
     rowid.reset();
     if (!conn_->isOpen())
         return fail(conn_->closedError());
     if (int(key.size()) != keyCount_)
         return fail({EngineError::SyntaxError, QStringLiteral("Het aantal zoekwaarden past niet bij de index.")});
+    // A row held back with this key must be found.
+    if (keyMayBeHeldBack(key) && !flush())
+        return false;
     int idx = 1;
     for (qint64 k : key)
         find_->bindInt64(idx++, k);
@@ -367,14 +428,203 @@ bool KeyedWriter::insert()
 {
     if (!writable())
         return false;
+    switch (holdBack(nullptr)) {
+    case Held::Yes:
+        return true;
+    case Held::Failed:
+        return false;
+    case Held::No:
+        break;
+    }
+    return insertNow();
+}
+
+bool KeyedWriter::insertNow()
+{
     Statement* s = statementFor(true);
     return s && bind(s) && step(s);
+}
+
+std::optional<std::vector<qint64>> KeyedWriter::rowKey() const
+{
+    if (keyColumns_.empty())
+        return std::nullopt;
+    std::vector<qint64> key;
+    for (int column : keyColumns_) {
+        if (column < 0)
+            return std::nullopt;
+        const Slot& slot = row_.slots_[size_t(column)];
+        // As a whole-number column stores it (rounded); anything else: not known.
+        std::optional<double> number;
+        if (slot.kind == Slot::Number)
+            number = slot.number;
+        else if (slot.kind == Slot::Value && !slot.value.isNull())
+            number = toNumber(slot.value);
+        else if (slot.kind == Slot::Text)
+            if (const auto v = plainWholeNumber(QByteArrayView(row_.text_.constData() + slot.offset, slot.length)))
+                number = double(*v);
+        if (!number || !(std::fabs(*number) < 9e15))
+            return std::nullopt;
+        key.push_back(qint64(std::nearbyint(*number)));
+    }
+    return key;
+}
+
+bool KeyedWriter::keyMayBeHeldBack(const std::vector<qint64>& key) const
+{
+    return held_ && !held_->rows.empty()
+           && (held_->keyUnknown || held_->keys.contains(keyBytes(key.data(), key.size())));
+}
+
+KeyedWriter::Held KeyedWriter::holdBack(const std::vector<qint64>* key)
+{
+    // Outside a transaction each row is stored at once, as the caller expects.
+    if (conn_->transactionDepth == 0 || (held_ && (held_->unavailable || held_->sending)))
+        return Held::No;
+    if (!held_)
+        held_ = std::make_unique<HeldBack>(*this);
+    const std::vector<Slot>& values = row_.slots_;
+    QByteArray mask(qsizetype(values.size()), '0');
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i].kind != Slot::Unset)
+            mask[qsizetype(i)] = '1';
+    if (held_->bulk && held_->columns != mask) {
+        // Another set of columns: what is held back goes first, in its order.
+        if (!flush())
+            return Held::Failed;
+        held_->bulk.reset();
+    }
+    if (!held_->bulk) {
+        QStringList names;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (values[i].kind != Slot::Unset)
+                names << JetSql::quoteName((*columns_)[i].name);
+        if (names.isEmpty())
+            return Held::No;
+        EngineError e;
+        held_->bulk = conn_->bulkInsert(table_, names, e);
+        if (!held_->bulk) {
+            if (e.isSet()) {
+                PendingError::set(e);
+                return Held::Failed;
+            }
+            held_->unavailable = true;
+            return Held::No;
+        }
+        held_->columns = mask;
+    }
+    if (!bind(&held_->bulk->row())) {
+        // Refused as the insert itself would refuse it. The rows before it are sent
+        // first, so their refusals come before this one, in the order of the rows.
+        if (!held_->rows.empty()) {
+            const EngineError refusal = PendingError::get();
+            PendingError::clear();
+            if (!flush())
+                return Held::Failed;
+            PendingError::set(refusal);
+        }
+        return Held::Failed;
+    }
+    held_->bulk->addRow();
+    HeldBack::Row row{values, row_.text_, {}, key != nullptr};
+    if (key)
+        row.key = *key;
+    else if (auto k = rowKey())
+        row.key = std::move(*k);
+    if (row.key.empty())
+        held_->keyUnknown = true;
+    else
+        held_->keys.insert(keyBytes(row.key.data(), row.key.size()));
+    held_->rows.push_back(std::move(row));
+    if (held_->rows.size() == 1)
+        conn_->enlistHeldBack(held_.get());
+    if (held_->rows.size() >= maxHeldBackRows && !flush())
+        return Held::Failed;
+    return Held::Yes;
+}
+
+void KeyedWriter::dropHeldBack()
+{
+    if (!held_)
+        return;
+    held_->rows.clear();
+    held_->keys.clear();
+    held_->keyUnknown = false;
+    if (held_->bulk)
+        held_->bulk->clear();
+    held_->dropped = held_->sending;
+    conn_->withdrawHeldBack(held_.get());
+}
+
+bool KeyedWriter::flush(bool beforeCommit)
+{
+    if (!held_ || held_->rows.empty() || held_->sending)
+        return true;
+    std::vector<HeldBack::Row> rows = std::move(held_->rows);
+    held_->rows.clear();
+    held_->keys.clear();
+    held_->keyUnknown = false;
+    conn_->withdrawHeldBack(held_.get());
+    EngineError e;
+    const bool sent = held_->bulk->send(e, beforeCommit);
+    held_->bulk->clear();
+    if (sent)
+        return true;
+    if (endsTheBatch(e))
+        return fail(e);
+    // The engine refused the batch and stored none of it: row by row, as without
+    // holding back, so each refusal is the row's own. The caller's row waits meanwhile.
+    held_->sending = true;
+    held_->dropped = false;
+    const EngineError before = PendingError::get();
+    std::vector<Slot> callerSlots;
+    QByteArray callerText;
+    std::swap(callerSlots, row_.slots_);
+    std::swap(callerText, row_.text_);
+    std::optional<EngineError> ended, firstRefusal;
+    for (HeldBack::Row& row : rows) {
+        row_.slots_ = std::move(row.values);
+        row_.text_ = std::move(row.text);
+        PendingError::clear();
+        if (row.orUpdate ? insertOrUpdateNow(row.key) : insertNow())
+            continue;
+        const EngineError refusal = PendingError::get();
+        PendingError::clear();
+        if (endsTheBatch(refusal)) {
+            ended = refusal;
+            break;
+        }
+        if (refused_)
+            refused_(row.key, refusal);
+        else if (!firstRefusal)
+            firstRefusal = refusal;
+        if (held_->dropped) // the handler rolled the transaction back
+            break;
+    }
+    std::swap(callerSlots, row_.slots_);
+    std::swap(callerText, row_.text_);
+    held_->sending = false;
+    if (ended)
+        return fail(*ended);
+    if (firstRefusal)
+        return fail(*firstRefusal);
+    if (before.isSet())
+        PendingError::set(before);
+    return true;
 }
 
 bool KeyedWriter::update(qint64 rowid)
 {
     if (!writable())
         return false;
+    // A row held back could clash with this one's new key or other unique values.
+    if (held_ && !held_->rows.empty()) {
+        bool clash = otherUniqueIndex_;
+        for (int column : keyColumns_)
+            clash = clash || (column >= 0 && row_.slots_[size_t(column)].kind != Slot::Unset);
+        if (clash && !flush())
+            return false;
+    }
     std::vector<Slot>& values = row_.slots_;
     int set = 0;
     for (const Slot& slot : values)
@@ -433,7 +683,24 @@ bool KeyedWriter::update(qint64 rowid)
 
 bool KeyedWriter::insertOrUpdate(std::initializer_list<qint64> key)
 {
-    if (insert())
+    if (!writable())
+        return false;
+    const std::vector<qint64> k(key);
+    // Held back, a taken key shows when the rows are sent, which then go row by row.
+    switch (holdBack(&k)) {
+    case Held::Yes:
+        return true;
+    case Held::Failed:
+        return false;
+    case Held::No:
+        break;
+    }
+    return insertOrUpdateNow(k);
+}
+
+bool KeyedWriter::insertOrUpdateNow(const std::vector<qint64>& key)
+{
+    if (insertNow())
         return true;
     if (PendingError::get().number != EngineError::DuplicateKey)
         return false;
@@ -441,13 +708,15 @@ bool KeyedWriter::insertOrUpdate(std::initializer_list<qint64> key)
     // there means another unique index refused the row, and the insert says so again.)
     PendingError::clear();
     std::optional<qint64> rowid;
-    if (!find(key, rowid))
+    if (!findKey(key, rowid))
         return false;
-    return rowid ? update(*rowid) : insert();
+    return rowid ? update(*rowid) : insertNow();
 }
 
 std::optional<bool> KeyedWriter::tableIsEmpty()
 {
+    if (!flush())
+        return std::nullopt;
     EngineError e;
     Statement* s = conn_->prepareSingle(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table_), e).release();
     if (!s) {
@@ -466,6 +735,8 @@ std::optional<bool> KeyedWriter::tableIsEmpty()
 bool KeyedWriter::remove(qint64 rowid)
 {
     if (!writable())
+        return false;
+    if (otherUniqueIndex_ && !flush())
         return false;
     remove_->bindInt64(1, rowid);
     return step(remove_);

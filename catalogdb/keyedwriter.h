@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -27,6 +28,17 @@ struct BoundColumn;
 // statements prepared once and reused. A value is stored exactly as a table recordset's
 // setValue and update store it (the same conversions, the same errors, checked in the
 // same order). Failing calls set the pending error and return false.
+//
+// Inside a transaction, on an engine that takes rows in bulk (the office server's COPY),
+// inserted rows are held back and sent together: before the transaction's next boundary
+// (commit, savepoint, rollback drops them), before any other statement through the
+// database, and before any of the writer's own steps that could meet them (a find of a
+// key held back, a tableIsEmpty, an update or removal that could clash on a unique index).
+// A batch the engine refuses is written again row by row as insert() and insertOrUpdate()
+// write a row, so each refusal is the one that row would get on its own: handed to
+// onRefusedRow's handler with the row's key, in the order of the rows. What is stored is
+// the same as row by row; only an error that concerns the database as a whole (the
+// connection lost) ends the sending with that one error and nothing of the batch stored.
 //
 // A row id from find names that row only while nobody else writes: a find and the
 // update or remove that uses its id belong in one transaction (the import's batches),
@@ -108,8 +120,29 @@ public:
     // Nullopt (with the pending error) when the table cannot be read.
     std::optional<bool> tableIsEmpty();
 
+    // A row refused when held-back rows are sent (see above): its key (the primary
+    // index's values, empty when they are not among the columns) and the error. Without
+    // a handler the first refusal is left as the pending error of the call that sent them.
+    using RefusedRow = std::function<void(const std::vector<qint64>& key, const EngineError& error)>;
+    void onRefusedRow(RefusedRow handler) { refused_ = std::move(handler); }
+    // Sends the rows held back now. False (pending error set) when they could not all be
+    // stored: an error of the database as a whole, or a refusal without a handler.
+    bool flush() { return flush(false); }
+
 private:
+    struct HeldBack;
+    enum class Held { No, Yes, Failed };
     KeyedWriter() = default;
+    // Holds the row back for a bulk insert where it can be (see above).
+    Held holdBack(const std::vector<qint64>* key);
+    void dropHeldBack();
+    bool flush(bool beforeCommit);
+    bool keyMayBeHeldBack(const std::vector<qint64>& key) const;
+    bool findKey(const std::vector<qint64>& key, std::optional<qint64>& rowid);
+    // The row's primary key, where its key columns are set to whole numbers.
+    std::optional<std::vector<qint64>> rowKey() const;
+    bool insertNow();
+    bool insertOrUpdateNow(const std::vector<qint64>& key);
     Statement* statementFor(bool insert);
     bool bind(Statement* s);
     bool step(Statement* s);
@@ -125,6 +158,10 @@ private:
     int keyCount_ = 0;
     QHash<QByteArray, Statement*> writes_; // by which columns are set
     QByteArray setColumns_;                    // the key of writes_ for this row, reused
+    std::vector<int> keyColumns_; // column numbers of the primary index's fields (-1: not set here)
+    bool otherUniqueIndex_ = false; // a unique index besides the primary one
+    std::unique_ptr<HeldBack> held_;
+    RefusedRow refused_;
 };
 
 } // namespace vandrel

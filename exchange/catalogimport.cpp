@@ -97,6 +97,15 @@ void CatalogImport::showError(const QString& suffix)
         PendingError::clear();
         return;
     }
+    // Rows the writer holds back for the server go first: their refusals are for earlier
+    // records, and the messages keep the order of the records.
+    if (writing_) {
+        const EngineError error = PendingError::get();
+        PendingError::clear();
+        if (!writing_->flush())
+            return stop();
+        PendingError::set(error);
+    }
     // A closed database is as final as a damaged one: every further record would fail alike.
     if (isDatabaseWideError(PendingError::get()) || PendingError::get().number == EngineError::ObjectClosed) {
         stop();
@@ -136,9 +145,13 @@ void CatalogImport::afterRecord(qint64 count, qint64 lines)
         return;
     if (!db_.commitTrans()) {
         showError(QString());
-        db_.rollback();
+        if (db_.inTransaction())
+            db_.rollback();
     }
     db_.idle();
+    // Stopped there (the connection lost at the commit): no transaction is left open.
+    if (stopped_)
+        return;
     db_.beginTrans();
     showCount(window_, count, lines);
 }
@@ -233,6 +246,11 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
         PendingError::clear();
         return false;
     }
+    // A record the server refuses when the held-back rows are sent, named as at once.
+    products->onRefusedRow([this](const std::vector<qint64>& key, const EngineError& error) {
+        PendingError::set(error);
+        showError(key.empty() ? QString() : QStringLiteral(" bij artikel ") + QString::number(key.front()));
+    });
     const auto empty = products->tableIsEmpty();
     productsWereEmpty_ = empty && *empty;
     // Rows are stored unmarked, and the import that ends with clearing the marks notes
@@ -255,7 +273,7 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
     }
     // After the note "under way": a catalog cut off from here on gets the indexes back
     // at its next opening. Where they cannot be dropped they are simply filled as before.
-    indexesLeftOut_ = productsWereEmpty_ && !whole_.active() && dropProductSecondaryIndexes(db_);
+    indexesLeftOut_ = productsWereEmpty_ && !whole_.active() && dropProductSecondaryIndexesForImport(db_);
     PendingError::clear();
     window_.progress().open(QStringLiteral("Product update"), QStringLiteral("Verwerken artikelgegevens..."));
     window_.setMainWindowEnabled(false);
@@ -266,6 +284,8 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
     {
         WaitCursor wait;
         ArticleReadAhead articles(std::move(file), *products);
+        writing_ = products.get();
+        const auto written = qScopeGuard([this] { writing_ = nullptr; });
         const std::function<void()> whileWaiting = pumpEvents;
         db_.beginTrans();
         while (!stopped_ && !cancelledNow()) {
@@ -336,10 +356,16 @@ qint64 CatalogImport::importPairs(const QString& fileName, const QString& table,
     window_.progress().open(QStringLiteral("Product update"), label);
     window_.setMainWindowEnabled(false);
 
+    rs->onRefusedRow([this](const std::vector<qint64>&, const EngineError& error) {
+        PendingError::set(error);
+        showError(QString());
+    });
     ArticleFile reader(file);
     qint64 count = 0;
     {
         WaitCursor wait;
+        writing_ = rs.get();
+        const auto written = qScopeGuard([this] { writing_ = nullptr; });
         db_.beginTrans();
         QByteArray line;
         FieldViews fields;

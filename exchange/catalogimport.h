@@ -66,7 +66,8 @@ struct ImportActions {
 //   time. The clearing statement still runs, for marks left by an older import, unless
 //   the catalog's last import finished (it cleared them before noting so);
 // - records are written through a KeyedWriter (prepared statements, the seek reads the
-//   row id only); an article whose values are all as stored is not written again, and
+//   row id only; on the office server new rows go in bulk, by COPY, at each batch's
+//   commit, and a record refused there gets its message as it would at once); an article whose values are all as stored is not written again, and
 //   of one that changed only the changed columns are (the stored result is the same);
 //   into a table that was empty (the first import, the emptied pair tables) a record is
 //   inserted at once and only a key already taken is looked up;
@@ -75,7 +76,8 @@ struct ImportActions {
 //   this thread, in the same order as before;
 // - into an empty Products table the articles go without its secondary indexes, which
 //   are built once at the end on a second connection in a worker thread while this
-//   thread writes the scan file (dropProductSecondaryIndexes), before the import notes
+//   thread writes the scan file (dropProductSecondaryIndexesForImport; on the office
+//   server they stay and are filled as the rows go in), before the import notes
 //   "gereed"; an import cut off before that leaves them to the catalog's next opening;
 // - closing the main window during the import cancels it (cancel()); a cancel that comes
 //   while the indexes or the scan file are being built lets that step end (seconds) and
@@ -158,6 +160,7 @@ private:
     bool bulkWriting_ = false;
     bool productsWereEmpty_ = false; // when the article pass began
     bool indexesLeftOut_ = false;    // Products' secondary indexes, built after the pass
+    KeyedWriter* writing_ = nullptr; // the writer of the pass under way
     OfficeImportTransaction whole_{db_};
 };
 

@@ -141,6 +141,10 @@ public:
     qint64 lastInsertRowid() const override { return lastInsertRowid_; }
     void resetActiveStatements() override {}
     std::optional<qint64> changeStamp() override;
+    // COPY and the import's commits (pgcopy.cpp).
+    std::unique_ptr<BulkInsert> bulkInsert(const QString& table, const QStringList& columns,
+                                           EngineError& error) override;
+    void setBulkWriting(bool on, int logPages) override;
     bool advanceChangeStamp() override;
     std::optional<QList<QByteArray>> selectServerRow(const QByteArray& sql, EngineError& error) override;
 
@@ -169,6 +173,9 @@ public:
     void seatTablesReshaped();
     // Whether a stored table name is one whose rows each session keeps to itself.
     static bool isSeatTable(const QString& storedName);
+    // A table that took rows in bulk: the end of bulk writing has the server count them
+    // again (ANALYZE), so its plans use the indexes at once instead of after autovacuum.
+    void noteBulkFilled(const QByteArray& table);
     // The declared type of a table's column (by the table's oid and column number).
     QString declaredType(unsigned tableOid, int column);
     QString tableNameOf(unsigned tableOid);
@@ -179,6 +186,7 @@ public:
     QByteArray implicitSavepoint;
 
 private:
+    QList<QByteArray> bulkFilled_;
     PgConnection() = default;
     bool connect(EngineError& error);
     bool setUpSession(EngineError& error);

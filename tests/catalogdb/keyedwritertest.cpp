@@ -4,6 +4,7 @@
 #include "catalogdb/database.h"
 #include "catalogdb/keyedwriter.h"
 
+#include "bothengines.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>
@@ -180,4 +181,127 @@ TEST(KeyedWriter, FindsByKeyAndUpdatesOnlyWhatChanges)
     EXPECT_FALSE(writer->setText(5, "12") && writer->update(gone));
     EXPECT_EQ(PendingError::get().number, EngineError::RecordDeleted);
     PendingError::clear();
+}
+
+namespace {
+
+// Rows written in one transaction on each engine: on the office server the inserts are
+// held back and sent in bulk at the commit; a refused batch is written again row by row.
+// Either way each refused row must give its own error, in the order of the rows, and the
+// same rows must be stored.
+class KeyedWriterOnBoth : public test::OnBothEngines {
+protected:
+    void SetUp() override
+    {
+        test::OnBothEngines::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        db = Database::create(dir.file(QStringLiteral("BATCH.MDB")));
+        ASSERT_TRUE(db) << PendingError::get().text.toStdString();
+    }
+    void TearDown() override
+    {
+        db.reset();
+        test::OnBothEngines::TearDown();
+    }
+    test::TestDir dir;
+    std::unique_ptr<Database> db;
+};
+
+struct BatchRow {
+    std::optional<int> nr;
+    QByteArray code;
+    QByteArray tekst = "t";
+    QVariant klein = 1;
+    bool orUpdate = false;
+};
+
+struct BatchCase {
+    const char* name;
+    std::vector<BatchRow> rows;
+    QStringList refusals; // "nr: error number"
+    QString stored;       // "nr:tekst" in key order; 9 is stored before the batch
+};
+
+QString refusal(const QString& key, const EngineError& e)
+{
+    return key + QStringLiteral(": ") + QString::number(e.number);
+}
+
+} // namespace
+
+VANDREL_ON_BOTH_ENGINES(KeyedWriterOnBoth);
+
+TEST_P(KeyedWriterOnBoth, ARefusedRowInABatchGivesItsOwnErrorAndTheRestIsStored)
+{
+    const QString duplicate = QString::number(EngineError::DuplicateKey);
+    const std::vector<BatchCase> cases = {
+        {"a key twice in the batch",
+         {{1, "A"}, {2, "B"}, {3, "C"}, {2, "D", "dubbel"}, {5, "E"}},
+         {"2: " + duplicate},
+         "1:t,2:t,3:t,5:t,9:z"},
+        {"a key stored before the batch", {{1, "A"}, {9, "B"}, {3, "C"}}, {"9: " + duplicate}, "1:t,3:t,9:z"},
+        {"no key", {{1, "A"}, {std::nullopt, "B"}, {3, "C"}}, {"?: 3058"}, "1:t,3:t,9:z"},
+        {"another unique index", {{1, "A"}, {2, "B"}, {3, "A"}, {4, "Z"}}, {"3: " + duplicate, "4: " + duplicate},
+         "1:t,2:t,9:z"},
+        // Refused while binding, after a row the server refuses: the errors keep the order.
+        {"a value refused before sending",
+         {{1, "A"}, {1, "B"}, {3, "C", "t", 99999}, {4, "D"}},
+         {"1: " + duplicate, "3: " + QString::number(EngineError::NumericOverflow)},
+         "1:t,4:t,9:z"},
+        {"insert or update: a key twice updates the first",
+         {{1, "A", "een", 1, true}, {2, "B", "t", 1, true}, {1, "A", "weer", 1, true}},
+         {},
+         "1:weer,2:t,9:z"},
+    };
+    int n = 0;
+    for (const BatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QStringLiteral("Batch%1").arg(++n);
+        TableDef td = this->db->createTableDef(table);
+        td.appendField(td.createField(QStringLiteral("Nr"), Field::Long));
+        td.appendField(td.createField(QStringLiteral("Code"), Field::Text, 5));
+        td.appendField(td.createField(QStringLiteral("Tekst"), Field::Text));
+        td.appendField(td.createField(QStringLiteral("Klein"), Field::Integer));
+        Index pk = td.createIndex(QStringLiteral("PrimaryKey"));
+        pk.setFields(QStringLiteral("Nr"));
+        pk.setPrimary(true);
+        td.appendIndex(pk);
+        Index code = td.createIndex(QStringLiteral("CodeUniek"));
+        code.setFields(QStringLiteral("Code"));
+        code.setUnique(true);
+        td.appendIndex(code);
+        ASSERT_TRUE(this->db->appendTableDef(td)) << PendingError::get().text.toStdString();
+        ASSERT_TRUE(this->db->execute(
+            QStringLiteral("INSERT INTO %1 (Nr, Code, Tekst, Klein) VALUES (9, 'Z', 'z', 1)").arg(table)));
+
+        auto writer = KeyedWriter::open(*this->db, table,
+                                        {QStringLiteral("Nr"), QStringLiteral("Code"), QStringLiteral("Tekst"),
+                                         QStringLiteral("Klein")});
+        ASSERT_TRUE(writer);
+        QStringList refusals;
+        writer->onRefusedRow([&refusals](const std::vector<qint64>& key, const EngineError& e) {
+            refusals << refusal(key.empty() ? QStringLiteral("?") : QString::number(key.front()), e);
+        });
+        ASSERT_TRUE(this->db->beginTrans());
+        for (const BatchRow& row : c.rows) {
+            writer->startRow();
+            ASSERT_TRUE(writer->setValue(0, row.nr ? QVariant(*row.nr) : QVariant()) && writer->setText(1, row.code)
+                        && writer->setText(2, row.tekst) && writer->setValue(3, row.klein));
+            PendingError::clear();
+            const bool stored = row.orUpdate ? writer->insertOrUpdate({row.nr.value_or(0)}) : writer->insert();
+            if (!stored)
+                refusals << refusal(row.nr ? QString::number(*row.nr) : QStringLiteral("?"), PendingError::get());
+        }
+        PendingError::clear();
+        ASSERT_TRUE(this->db->commitTrans()) << PendingError::get().text.toStdString();
+        EXPECT_EQ(refusals.join(QStringLiteral(" | ")).toStdString(), c.refusals.join(QStringLiteral(" | ")).toStdString());
+
+        auto rs = this->db->openRecordset(QStringLiteral("SELECT Nr, Tekst FROM %1 ORDER BY Nr").arg(table));
+        ASSERT_TRUE(rs);
+        QStringList stored;
+        for (; !rs->eof(); rs->moveNext())
+            stored << rs->value(0).toString() + u':' + rs->value(1).toString();
+        EXPECT_EQ(stored.join(u',').toStdString(), c.stored.toStdString());
+    }
 }

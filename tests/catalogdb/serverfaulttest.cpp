@@ -1,8 +1,10 @@
 // Faults of the office server as the engine layer meets them: a connection cut in the
 // middle of work (a backend ended, the server stopped), a wrong password.
 
+#include "catalogdb/connection.h"
 #include "catalogdb/database.h"
 #include "catalogdb/engineselection.h"
+#include "catalogdb/keyedwriter.h"
 
 #include "pgcluster.h"
 
@@ -103,6 +105,54 @@ TEST_F(ServerFault, StoppedServerGivesEngineErrorsUntilItIsBack)
     EXPECT_TRUE(db->execute(QStringLiteral("INSERT INTO Regels (Nr, Tekst) VALUES (5, 'vijf')")))
         << PendingError::get().text.toStdString();
     EXPECT_EQ(rowsSeenElsewhere(), 2);
+}
+
+// Rows held back for one COPY at the commit, the connection lost before they are sent: the
+// commit fails once with the engine error (no refusal per row), nothing of the batch is
+// stored, and the writer works again once the transaction is rolled back.
+TEST_F(ServerFault, LostConnectionBeforeHeldBackRowsAreSentFailsTheCommitOnceAndStoresNone)
+{
+    TableDef td = db->createTableDef(QStringLiteral("Bulk"));
+    td.appendField(td.createField(QStringLiteral("Nr"), Field::Long));
+    td.appendField(td.createField(QStringLiteral("Tekst"), Field::Text, 20));
+    Index pk = td.createIndex(QStringLiteral("PrimaryKey"));
+    pk.setFields(QStringLiteral("Nr"));
+    pk.setPrimary(true);
+    td.appendIndex(pk);
+    ASSERT_TRUE(db->appendTableDef(td));
+    auto writer = KeyedWriter::open(*db, QStringLiteral("Bulk"), {QStringLiteral("Nr"), QStringLiteral("Tekst")});
+    ASSERT_TRUE(writer);
+    int refused = 0;
+    writer->onRefusedRow([&refused](const std::vector<qint64>&, const EngineError&) { ++refused; });
+    const auto rowsOnServer = [this](std::shared_ptr<Connection> c) {
+        EngineError e;
+        auto s = c->prepareSingle(QStringLiteral("SELECT COUNT(*) FROM Bulk"), e);
+        return s && s->step() == Statement::RowReady ? s->columnInt64(0) : -1;
+    };
+
+    ASSERT_TRUE(db->beginTrans());
+    for (int nr = 1; nr <= 50; ++nr) {
+        writer->startRow();
+        ASSERT_TRUE(writer->setNumber(0, nr) && writer->setText(1, "regel") && writer->insert());
+    }
+    // Held back: the server has none of them yet (asked past the database, which would send them).
+    EXPECT_EQ(rowsOnServer(db->connection()), 0);
+    ASSERT_GE(cluster->terminateBackends(database), 1);
+    PendingError::clear();
+    EXPECT_FALSE(db->commitTrans());
+    EXPECT_EQ(PendingError::get().number, connectionLost);
+    EXPECT_EQ(refused, 0);
+    PendingError::clear();
+    EXPECT_TRUE(db->rollback());
+    auto other = Database::open(QStringLiteral("/data/FAULTS.MDB"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(rowsOnServer(other->connection()), 0);
+
+    ASSERT_TRUE(db->beginTrans());
+    writer->startRow();
+    ASSERT_TRUE(writer->setNumber(0, 51) && writer->setText(1, "weer") && writer->insert());
+    ASSERT_TRUE(db->commitTrans()) << PendingError::get().text.toStdString();
+    EXPECT_EQ(rowsOnServer(other->connection()), 1);
 }
 
 TEST_F(ServerFault, WrongPasswordIsAnEngineErrorNamingTheServer)

@@ -2,11 +2,13 @@
 #include "app/core/quickpak.h"
 #include "app/core/settings.h"
 #include "catalogdb/catalogschema.h"
+#include "catalogdb/connection.h"
 #include "catalogdb/database.h"
 #include "catalogdb/journalmode.h"
 #include "catalogdb/scanfile.h"
 #include "exchange/catalogimport.h"
 #include "exchange/importrecord.h"
+#include "bothengines.h"
 #include "scriptedui.h"
 #include "testdir.h"
 
@@ -599,6 +601,148 @@ TEST_F(CatalogImportTest, ACancelKeepsTheCommittedBatchesAndLeavesTheImportToBeO
     EXPECT_TRUE(ImportRecord::interrupted(*db));
     EXPECT_FALSE(closer.enabled.isEmpty());
     EXPECT_TRUE(closer.enabled.last()) << "the main window is given back";
+}
+
+// The same import on each engine. On the office server new articles go in bulk at each
+// batch's commit; a batch the server refuses (an article twice) is written again record by
+// record, so what is stored and what is said is the same as on the local file.
+class CatalogImportOnBoth : public test::OnBothEngines {
+protected:
+    void SetUp() override
+    {
+        test::OnBothEngines::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        BuildCatalogDatabase(dir.path(), 0);
+        db = Database::open(dir.file(catalogDatabaseName));
+        ASSERT_TRUE(db);
+        for (const char* table : {"Products", "ScanTemp", "Additionals", "Alternatives"}) {
+            auto td = db->tableDef(QLatin1String(table));
+            ASSERT_TRUE(td->field(QStringLiteral("ArtikelNummer"))->setName(QStringLiteral("ArtikelNr")));
+            if (auto* per = td->field(QStringLiteral("PrijsPer"))) {
+                ASSERT_TRUE(per->setName(QStringLiteral("Per")));
+            }
+        }
+        importDir = dir.path() + QStringLiteral("import/");
+        QDir().mkpath(importDir);
+    }
+    void TearDown() override
+    {
+        db.reset();
+        test::OnBothEngines::TearDown();
+    }
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(importDir + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QString column(const QString& sql)
+    {
+        auto rs = db->openRecordset(sql, Recordset::Dynaset);
+        QStringList values;
+        for (; rs && !rs->eof(); rs->moveNext())
+            values << rs->value(0).toString();
+        return values.join(QLatin1Char(','));
+    }
+
+    test::TestDir dir;
+    test::ScriptedUi ui;
+    std::unique_ptr<Database> db;
+    QString importDir;
+};
+
+VANDREL_ON_BOTH_ENGINES(CatalogImportOnBoth);
+
+TEST_P(CatalogImportOnBoth, RefusedRecordsAndAnArticleTwiceInABatchEndTheSameOnBothEngines)
+{
+    QByteArray file;
+    for (int i = 1; i <= 250; ++i) {
+        if (i == 120) // article 110 again, in the next batch of 100: its second values win
+            file += article(1000110, {{25, "Tweede"}});
+        else if (i == 150) // twice in one batch
+            file += article(1000140, {{25, "Nogmaals"}});
+        else
+            file += article(1000000 + i, i == 7 || i == 160 ? QMap<int, QByteArray>{{3, "GROEPCODE-TE-LANG"}}
+                                         : i == 8           ? QMap<int, QByteArray>{{2, "abc"}}
+                                                            : QMap<int, QByteArray>{});
+    }
+    write(QStringLiteral("VDCDINFO"), file);
+    for (int i = 0; i < 3; ++i)
+        ui.expectMessage(MsgAnswer::Ok);
+    RecordingWindow window;
+    CatalogImport import(*db, window);
+    import.setProductFileDirectory(dir.path());
+    import.setSettingsFile(dir.file(QStringLiteral("VANDREL4.INI")));
+    ASSERT_TRUE(import.run(importDir, true));
+    QStringList endings;
+    for (const Message& m : ui.messages())
+        endings << m.text.mid(m.text.lastIndexOf(QStringLiteral(" bij artikel ")));
+    EXPECT_EQ(endings.join(u'|').toStdString(), " bij artikel 1000007| bij artikel 1000008| bij artikel 1000160");
+    EXPECT_EQ(import.counts().errors, 3);
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Products")), QStringLiteral("245"));
+    EXPECT_EQ(column(QStringLiteral("SELECT Beschrijving FROM Products WHERE ArtikelNr IN (1000110, 1000140, 1000150) "
+                                    "ORDER BY ArtikelNr")),
+              QStringLiteral("Tweede,Nogmaals"));
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Products WHERE ArtikelNr IN (1000007, 1000008, 1000160)")),
+              QStringLiteral("0"));
+}
+
+// The connection to the server lost while a batch is held back for its COPY: the import
+// stops with one message (the engine error, not one per article), nothing of that batch
+// is stored, no transaction is left open, and the next action works again.
+class CatalogImportOnServer : public CatalogImportOnBoth {};
+INSTANTIATE_TEST_SUITE_P(, CatalogImportOnServer, ::testing::Values(test::EngineKind::Postgres), test::engineName);
+
+TEST_P(CatalogImportOnServer, AConnectionLostAtABatchStopsTheImportWithOneMessage)
+{
+    QByteArray file;
+    for (int i = 1; i <= 250; ++i)
+        file += article(1000000 + i);
+    write(QStringLiteral("VDCDINFO"), file);
+    ui.expectMessage(MsgAnswer::Ok);
+    struct Cutter final : RecordingWindow {
+        std::function<void()> cut;
+        void refresh() override
+        {
+            // After the first batch's commit, while the second one is being read.
+            if (statuses.size() == 1 && cut)
+                std::exchange(cut, nullptr)();
+        }
+    } window;
+    window.cut = [this] { ASSERT_GE(cluster()->terminateBackends(serverDatabase()), 1); };
+    CatalogImport import(*db, window);
+    import.setProductFileDirectory(dir.path());
+    import.setSettingsFile(dir.file(QStringLiteral("VANDREL4.INI")));
+    EXPECT_FALSE(import.run(importDir, true));
+    EXPECT_TRUE(import.stopped());
+    ASSERT_EQ(ui.messages().size(), 1) << ui.messageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(ui.messages()[0].text.contains(QStringLiteral("verbroken"))) << ui.messages()[0].text.toStdString();
+    EXPECT_FALSE(ui.messages()[0].text.contains(QStringLiteral("bij artikel")));
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Products")), QStringLiteral("100"));
+    EXPECT_TRUE(ImportRecord::interrupted(*db));
+}
+
+// Rows that went in by COPY leave the server believing the table empty until autovacuum
+// comes by, and it would then read every row for the list's order instead of its index:
+// the end of the import has the table counted.
+TEST_P(CatalogImportOnServer, ATableFilledInBulkIsCountedForTheServersPlans)
+{
+    QByteArray file;
+    for (int i = 1; i <= 250; ++i)
+        file += article(1000000 + i);
+    write(QStringLiteral("VDCDINFO"), file);
+    RecordingWindow window;
+    CatalogImport import(*db, window);
+    import.setProductFileDirectory(dir.path());
+    import.setSettingsFile(dir.file(QStringLiteral("VANDREL4.INI")));
+    ASSERT_TRUE(import.run(importDir, true)) << ui.messageTexts().join(u'|').toStdString();
+    EngineError error;
+    const auto counted = db->connection()->selectServerRow(
+        "SELECT reltuples::bigint FROM pg_class WHERE oid = 'vd_clnt4.\"Products\"'::regclass", error);
+    ASSERT_TRUE(counted.has_value()) << error.text.toStdString();
+    EXPECT_EQ(counted->value(0), QByteArray("250"));
 }
 
 } // namespace

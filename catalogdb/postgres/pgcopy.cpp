@@ -1,0 +1,266 @@
+#include "catalogdb/postgres/pgcopy.h"
+
+#include "catalogdb/postgres/pgconnection.h"
+
+#include <libpq-fe.h>
+
+#include <utility>
+
+namespace vandrel {
+
+namespace {
+
+// A failure code of Statement::step(); the connection holds the error itself.
+constexpr int failed = 1;
+
+// libpq sends a text parameter up to its first zero byte: a value stops there here too, so
+// a row stores the same whether it goes by COPY or by the prepared INSERT.
+void appendCopyText(QByteArray& out, const char* text, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = text[i];
+        switch (c) {
+        case '\0':
+            return;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+} // namespace
+
+// The values of the next row, bound as to a prepared statement with the same text as
+// PgStatement gives them; it is never run itself.
+class PgBulkInsert::Row final : public Statement {
+public:
+    struct Value {
+        bool null = true;
+        bool bytes = false; // a blob: bytea, written in its hex form
+        QByteArray value;
+    };
+    explicit Row(int parameters) : values(size_t(parameters)) {}
+
+    void reset() override {}
+    void clearBindings() override
+    {
+        for (Value& v : values)
+            v = Value{};
+    }
+    int step() override { return failed; }
+    bool busy() const override { return false; }
+    void bindNull(int idx) override { set(idx, Value{}); }
+    void bindInt64(int idx, qint64 value) override { set(idx, {false, false, QByteArray::number(value)}); }
+    void bindDouble(int idx, double value) override { set(idx, {false, false, QByteArray::number(value, 'g', 17)}); }
+    void bindText(int idx, const char* utf8, qsizetype size, bool) override
+    {
+        set(idx, {false, false, QByteArray(utf8, size)});
+    }
+    void bindBlob(int idx, const void* data, qsizetype size, bool) override
+    {
+        set(idx, {false, true, QByteArray(static_cast<const char*>(data), size)});
+    }
+    int columnCount() const override { return 0; }
+    int columnType(int) const override { return Null; }
+    qint64 columnInt64(int) const override { return 0; }
+    double columnDouble(int) const override { return 0; }
+    const char* columnText(int) const override { return nullptr; }
+    const void* columnBlob(int) const override { return nullptr; }
+    int columnBytes(int) const override { return 0; }
+    QString columnName(int) const override { return {}; }
+    QString columnDeclType(int) const override { return {}; }
+    QString columnTable(int) const override { return {}; }
+    QString columnOrigin(int) const override { return {}; }
+
+    // One line of COPY's text format.
+    void appendTo(QByteArray& out) const
+    {
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i)
+                out += '\t';
+            const Value& v = values[i];
+            if (v.null)
+                out += "\\N";
+            else if (v.bytes)
+                out += "\\\\x" + v.value.toHex(); // the backslash of bytea's "\x" escaped
+            else
+                appendCopyText(out, v.value.constData(), v.value.size());
+        }
+        out += '\n';
+    }
+
+    std::vector<Value> values;
+
+private:
+    void set(int idx, Value v)
+    {
+        if (idx >= 1 && size_t(idx) <= values.size())
+            values[size_t(idx - 1)] = std::move(v);
+    }
+};
+
+PgBulkInsert::PgBulkInsert(std::weak_ptr<PgConnection> conn, const QString& table, const QStringList& columns)
+    : conn_(std::move(conn)), table_(table.toUtf8()),
+      copySql_(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(u',')).toUtf8()),
+      row_(std::make_unique<Row>(int(columns.size())))
+{
+}
+
+PgBulkInsert::~PgBulkInsert() = default;
+
+Statement& PgBulkInsert::row() { return *row_; }
+
+void PgBulkInsert::addRow()
+{
+    row_->appendTo(data_);
+    row_->clearBindings();
+    ++rows_;
+}
+
+void PgBulkInsert::clear()
+{
+    data_.resize(0); // keeps its capacity for the next batch
+    rows_ = 0;
+    row_->clearBindings();
+}
+
+bool PgBulkInsert::send(EngineError& error, bool beforeCommit)
+{
+    auto c = conn_.lock();
+    if (!c || !c->handle()) {
+        error = c ? c->closedError() : EngineError{EngineError::ObjectClosed, QStringLiteral("Het database-object is gesloten.")};
+        return false;
+    }
+    if (rows_ == 0)
+        return true;
+    if (!c->ensureConnected()) {
+        error = c->errorFor(failed);
+        return false;
+    }
+    if (c->transactionLost()) {
+        // The transaction went with a lost connection: nothing lands outside it.
+        error = c->errorFor(c->failLostTransaction());
+        return false;
+    }
+    PGconn* pg = c->handle();
+    const bool inTransaction = PQtransactionStatus(pg) == PQTRANS_INTRANS;
+    // The savepoint and the COPY in one message: one round trip to begin, one to end.
+    const QByteArray sql = inTransaction ? "SAVEPOINT jet_copy; " + copySql_ : copySql_;
+    if (qEnvironmentVariableIsSet("VANDREL_PG_TRACE"))
+        qInfo("pg: %s (%lld rijen)", sql.constData(), qint64(rows_));
+    PGresult* failure = nullptr;
+    PGresult* done = nullptr;
+    bool copying = false;
+    if (PQsendQuery(pg, sql.constData()) == 1) {
+        while (PGresult* r = PQgetResult(pg)) {
+            const auto status = PQresultStatus(r);
+            if (status == PGRES_COPY_IN) {
+                PQclear(r);
+                copying = true;
+                break;
+            }
+            if (status != PGRES_COMMAND_OK && !failure)
+                failure = r;
+            else
+                PQclear(r);
+        }
+    }
+    if (copying) {
+        // In pieces of a megabyte: libpq takes at most an int's worth at a time.
+        constexpr qsizetype piece = 1 << 20;
+        bool sent = true;
+        for (qsizetype at = 0; sent && at < data_.size(); at += piece)
+            sent = PQputCopyData(pg, data_.constData() + at, int(std::min(piece, data_.size() - at))) == 1;
+        if (PQputCopyEnd(pg, sent ? nullptr : "afgebroken") != 1)
+            sent = false;
+        while (PGresult* r = PQgetResult(pg)) {
+            const auto status = PQresultStatus(r);
+            if (status == PGRES_COPY_IN) {
+                // The end never reached the server (the connection is gone).
+                PQclear(r);
+                break;
+            }
+            if (status == PGRES_COMMAND_OK && !done && !failure)
+                done = r;
+            else if (status != PGRES_COMMAND_OK && !failure)
+                failure = r;
+            else
+                PQclear(r);
+            if (PQstatus(pg) != CONNECTION_OK)
+                break;
+        }
+        if (!sent && done) {
+            PQclear(done);
+            done = nullptr;
+        }
+    }
+    if (failure || !done) {
+        PQclear(done);
+        // noteFailure takes the result (null: the connection's own message).
+        error = c->errorFor(c->noteFailure(failure));
+        if (inTransaction && PQstatus(pg) == CONNECTION_OK) {
+            PGresult* back = PQexec(pg, "ROLLBACK TO SAVEPOINT jet_copy; RELEASE SAVEPOINT jet_copy");
+            PQclear(back);
+        }
+        return false;
+    }
+    c->noteChanges(done, false);
+    c->noteBulkFilled(table_);
+    PQclear(done);
+    // The commit (or the release of the savepoint it was taken in) that follows releases
+    // this savepoint too: a round trip per batch saved.
+    if (inTransaction && !beforeCommit && !c->run("RELEASE SAVEPOINT jet_copy")) {
+        error = c->errorFor(failed);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<BulkInsert> PgConnection::bulkInsert(const QString& table, const QStringList& columns,
+                                                     EngineError& error)
+{
+    if (!pg_) {
+        error = closedError();
+        return nullptr;
+    }
+    return std::make_unique<PgBulkInsert>(std::static_pointer_cast<PgConnection>(shared_from_this()), table, columns);
+}
+
+// While importing, a commit does not wait for the server's disk (as write-ahead logging with
+// synchronous=NORMAL on the local file): a crash of the server can lose the last commits,
+// never the database, and the import noted as under way is offered again. The setting
+// is the session's own; other seats keep the server's.
+void PgConnection::setBulkWriting(bool on, int)
+{
+    if (!pg_ || PQstatus(pg_) != CONNECTION_OK)
+        return;
+    run(on ? "SET synchronous_commit = off" : "RESET synchronous_commit");
+    if (on)
+        return;
+    // A table filled by COPY keeps the server's figures of when it was empty until
+    // autovacuum comes by (a minute or more): until then the list grid's order and the
+    // searches would read every row instead of their indexes. A sample, not a full read;
+    // a seat that does not own the table gets a warning, not an error.
+    for (const QByteArray& table : std::exchange(bulkFilled_, {}))
+        run("ANALYZE " + table);
+}
+
+void PgConnection::noteBulkFilled(const QByteArray& table)
+{
+    if (!bulkFilled_.contains(table))
+        bulkFilled_.append(table);
+}
+
+} // namespace vandrel
