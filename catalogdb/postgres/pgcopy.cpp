@@ -251,10 +251,23 @@ void PgConnection::setBulkWriting(bool on, int)
         return;
     // A table filled by COPY keeps the server's figures of when it was empty until
     // autovacuum comes by (a minute or more): until then the list grid's order and the
-    // searches would read every row instead of their indexes. A sample, not a full read;
-    // a seat that does not own the table gets a warning, not an error.
-    for (const QByteArray& table : std::exchange(bulkFilled_, {}))
-        run("ANALYZE " + table);
+    // searches would read every row instead of their indexes. A sample of the indexed
+    // columns gives the row count and what the plans weigh; every column's figures of a
+    // wide table of case-blind texts would cost the server seconds. A seat that does not
+    // own the table gets a warning, not an error.
+    for (const QByteArray& table : std::exchange(bulkFilled_, {})) {
+        const char* values[] = {table.constData()};
+        PGresult* r = PQexecParams(pg_,
+                                   "SELECT string_agg(DISTINCT quote_ident(a.attname), ',') FROM pg_index i "
+                                   "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey) "
+                                   "WHERE i.indrelid = $1::regclass",
+                                   1, nullptr, values, nullptr, nullptr, 0);
+        const QByteArray columns = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
+                                       ? QByteArray(PQgetvalue(r, 0, 0))
+                                       : QByteArray();
+        PQclear(r);
+        run("ANALYZE " + table + (columns.isEmpty() ? QByteArray() : " (" + columns + ')'));
+    }
 }
 
 void PgConnection::noteBulkFilled(const QByteArray& table)
