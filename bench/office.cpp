@@ -52,6 +52,7 @@
 #include "documents/orderlinestore.h"
 #include "exchange/catalogchangewatch.h"
 #include "exchange/catalogimport.h"
+#include "exchange/updatelock.h"
 #include "officecheck.h"
 #include "tools/demodata/catalogworld.h"
 #include "tools/demodata/demodata.h"
@@ -122,8 +123,12 @@ public:
         if (asRoot())
             run({QStringLiteral("chown"), QStringLiteral("postgres:"), folder_}, false);
         if (!QFileInfo::exists(data() + QStringLiteral("/PG_VERSION"))) {
-            QDir(data()).removeRecursively();
-            if (!run({bin_ + QStringLiteral("/initdb"), QStringLiteral("-D"), data(), QStringLiteral("-U"), QStringLiteral("postgres"),
+            // The cluster is made beside its place and renamed into it when whole: a run
+            // killed during initdb leaves only the folder beside, which the next run makes
+            // anew. A data folder without PG_VERSION was never a whole cluster.
+            const QString fresh = data() + QStringLiteral(".nieuw");
+            QDir(fresh).removeRecursively();
+            if (!run({bin_ + QStringLiteral("/initdb"), QStringLiteral("-D"), fresh, QStringLiteral("-U"), QStringLiteral("postgres"),
                       QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
                       QStringLiteral("--locale=C.UTF-8")})) {
                 *problem = QStringLiteral("initdb mislukt: ") + lastOutput_;
@@ -133,8 +138,14 @@ public:
                                                 "max_connections = 60\n")
                                      .arg(folder_);
             if (!run({QStringLiteral("sh"), QStringLiteral("-c"),
-                      QStringLiteral("printf '%s' \"$1\" >> \"$2\""), QStringLiteral("sh"), conf, data() + QStringLiteral("/postgresql.conf")})) {
+                      QStringLiteral("printf '%s' \"$1\" >> \"$2\" && sync \"$2\""), QStringLiteral("sh"), conf,
+                      fresh + QStringLiteral("/postgresql.conf")})) {
                 *problem = QStringLiteral("postgresql.conf niet te schrijven: ") + lastOutput_;
+                return false;
+            }
+            QDir(data()).removeRecursively();
+            if (!QDir().rename(fresh, data())) {
+                *problem = QStringLiteral("de map %1 is niet te hernoemen naar %2").arg(fresh, data());
                 return false;
             }
         }
@@ -634,6 +645,20 @@ int runUpdater(const QString& runDir)
     return ok ? 0 : 1;
 }
 
+// The named files of from in to (those from lacks are left out); the round's folders are
+// the driver's own, made anew at each run from the kept catalog, so a copy that fails
+// ends the run with its message and takes nothing from the catalog.
+bool copyInto(const QString& from, const QString& to, const QStringList& names)
+{
+    QDir().mkpath(to);
+    for (const QString& name : names) {
+        QFile::remove(to + name);
+        if (QFileInfo::exists(from + name) && !QFile::copy(from + name, to + name))
+            return false;
+    }
+    return true;
+}
+
 // The update: every (articles / 5,000)th article with a changed description, dated the day
 // after the delivery; the pair files in full, as the host's update delivers them.
 bool writeUpdate(const QString& from, const QString& dir, int articles)
@@ -643,9 +668,6 @@ bool writeUpdate(const QString& from, const QString& dir, int articles)
     options.articles = articles;
     options.date = deliveryDate;
     const demodata::CatalogWorld world(options);
-    QFile out(dir + QStringLiteral("VDCDINFO"));
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
     const int step = std::max(1, articles / updateArticles);
     int seen = 0, written = 0;
     QByteArray bytes;
@@ -661,15 +683,11 @@ bool writeUpdate(const QString& from, const QString& dir, int articles)
         ++written;
     });
     bytes += "9999999" + deliveryDate.addDays(1).toString(QStringLiteral("yyyyMMdd")).toLatin1() + "|\r\n";
-    if (out.write(bytes) != bytes.size())
+    // Written whole or not at all (a full disk fails the write, not the open).
+    if (soundsave::replaceFile(dir + QStringLiteral("VDCDINFO"), bytes) != 0)
         return false;
-    out.close();
-    for (const char* name : {"ADDIINFO.TXT", "ALTEINFO.TXT", "GRPINFO.TXT"}) {
-        QFile::remove(dir + QLatin1String(name));
-        if (QFileInfo::exists(from + QLatin1String(name)) && !QFile::copy(from + QLatin1String(name), dir + QLatin1String(name)))
-            return false;
-    }
-    return written == std::min(updateArticles, articles);
+    return copyInto(from, dir, {QStringLiteral("ADDIINFO.TXT"), QStringLiteral("ALTEINFO.TXT"), QStringLiteral("GRPINFO.TXT")}) &&
+           written == std::min(updateArticles, articles);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -744,16 +762,6 @@ bool prepareCatalog(Cluster& cluster, const QString& cache, int articles)
     return soundsave::replaceFile(marker, QByteArray::number(articles)) == 0;
 }
 
-bool copyInto(const QString& from, const QString& to, const QStringList& names)
-{
-    QDir().mkpath(to);
-    for (const QString& name : names) {
-        QFile::remove(to + name);
-        if (QFileInfo::exists(from + name) && !QFile::copy(from + name, to + name))
-            return false;
-    }
-    return true;
-}
 
 // ---------------------------------------------------------------------------------------
 // The conductor
@@ -785,6 +793,19 @@ public:
 
     int run()
     {
+        // One run per cache at a time: a second one would remove the first's round folder
+        // and drop its database under its seats. The same folder lock as the catalog
+        // update's, let go by the system when a run dies.
+        QDir().mkpath(o_.cache);
+        UpdateLock cacheLock;
+        const UpdateLock::Result locked = cacheLock.tryLock(o_.cache);
+        if (locked != UpdateLock::Result::Taken) {
+            note(locked == UpdateLock::Result::HeldByAnother
+                     ? QStringLiteral("bench/office: een andere meting gebruikt %1 al; wacht tot die klaar is of kies "
+                                      "een andere map met --cache").arg(o_.cache)
+                     : QStringLiteral("bench/office: in %1 kan geen slotbestand worden gemaakt").arg(o_.cache));
+            return 1;
+        }
         QString problem;
         note(QStringLiteral("databaseserver starten in %1/cluster...").arg(o_.cache));
         if (!cluster_.start(&problem)) {
