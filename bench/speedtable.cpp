@@ -542,14 +542,20 @@ private:
         return {};
     }
 
-    void search()
+    void search() { searchRow(QStringLiteral("search_two_words_500k"), data_, ready_); }
+
+    // Two words through a catalog's scan file, each hit sought in the catalog (on the
+    // engine chosen: the local file, or the server's catalog with the scan file local),
+    // against grep finding the longer word in the same file.
+    void searchRow(const QString& name, const QString& dataDir, bool ready)
     {
-        const QString scan = data_ + scanFileName;
-        const auto [text, longer] = ready_ ? searchWords(scan) : std::pair<QString, QString>{};
+        const QString goal = QStringLiteral("<0.010 s; <=0.1x");
+        const QString scan = dataDir + scanFileName;
+        const auto [text, longer] = ready ? searchWords(scan) : std::pair<QString, QString>{};
         if (text.isEmpty())
-            return report({QStringLiteral("search_two_words_500k"), -1, 0.0, QStringLiteral("<0.010 s; <=0.1x")});
-        note("zoeken naar \"%s\"...\n", text);
-        auto db = Database::open(data_ + catalogDatabaseName);
+            return report({name, -1, 0.0, goal});
+        note("zoeken naar %s...\n", QLatin1Char('"') + text + QStringLiteral("\" (") + name + QLatin1Char(')'));
+        auto db = Database::open(dataDir + catalogDatabaseName);
         auto rs = db->openRecordset(QStringLiteral("Products"), Recordset::Table);
         rs->setIndex(QStringLiteral("PrimaryKey"));
         std::vector<double> program, grep;
@@ -573,7 +579,7 @@ private:
             p.waitForFinished(-1);
             grep.push_back(secondsSince(g0));
         }
-        report({QStringLiteral("search_two_words_500k"), median(program), median(grep), QStringLiteral("<0.010 s; <=0.1x")});
+        report({name, median(program), median(grep), goal});
     }
 
     void update()
@@ -835,7 +841,7 @@ private:
         if (wanted({"search_two_words_500k_pg", "start_500k_pg", "export_std_500k_pg"})) {
             const bool ready = serverFirstStart();
             if (wanted({"search_two_words_500k_pg"}))
-                serverSearch(searchName, ready);
+                searchRow(searchName, pgData_, ready);
             if (wanted({"export_std_500k_pg"}))
                 serverExport(exportName, ready);
             if (wanted({"start_500k_pg"}))
@@ -925,41 +931,6 @@ private:
         note("eerste start op de server: %s s\n",
              QString::number(ui_.restartMessageAt ? std::chrono::duration<double>(*ui_.restartMessageAt - t0).count() : -1));
         return ui_.messages == 0 && ui_.restartMessageAt && scanFileComplete(pgData_ + scanFileName);
-    }
-
-    // Two words through the local scan file, each hit sought in the server's catalog.
-    void serverSearch(const QString& name, bool ready)
-    {
-        const QString goal = QStringLiteral("<0.010 s; <=0.1x");
-        const QString scan = pgData_ + scanFileName;
-        const auto [text, longer] = ready ? searchWords(scan) : std::pair<QString, QString>{};
-        if (text.isEmpty())
-            return report({name, -1, 0.0, goal});
-        note("zoeken op de server naar \"%s\"...\n", text);
-        auto db = Database::open(pgData_ + catalogDatabaseName);
-        auto rs = db->openRecordset(QStringLiteral("Products"), Recordset::Table);
-        rs->setIndex(QStringLiteral("PrimaryKey"));
-        std::vector<double> program, grep;
-        for (int i = 0; i < std::max(repeat_, 5) * 2; ++i) {
-            const auto t0 = Clock::now();
-            int handle = 0;
-            qp::FOpenAll(scan, qp::AccessRead, qp::ShareCompatibility, handle);
-            db->beginTrans();
-            qint32 state = -1;
-            int hits = 0;
-            while (ScanFind(handle, *rs, state, text))
-                ++hits;
-            db->commitTrans();
-            qp::FClose(handle);
-            program.push_back(hits > 0 ? secondsSince(t0) : -1);
-
-            QProcess p;
-            const auto g0 = Clock::now();
-            p.start(QStringLiteral("grep"), {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("-F"), longer, scan});
-            p.waitForFinished(-1);
-            grep.push_back(secondsSince(g0));
-        }
-        report({name, median(program), median(grep), goal});
     }
 
     // The standard export of all articles from the server, against psql writing the same
