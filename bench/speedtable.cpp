@@ -62,6 +62,38 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+// The resident memory a stretch of work adds at its peak (the kernel's high-water mark,
+// reset at start); -1 where the kernel cannot reset it.
+class ResidentPeak {
+public:
+    ResidentPeak()
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        ok_ = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        startKb_ = statusKb("VmRSS:");
+    }
+    double growthMb() const
+    {
+        const qint64 peak = statusKb("VmHWM:");
+        return ok_ && startKb_ > 0 && peak > 0 ? std::max<qint64>(0, peak - startKb_) / 1024.0 : -1;
+    }
+
+private:
+    static qint64 statusKb(const char* field)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith(field))
+                return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+        return -1;
+    }
+    qint64 startKb_ = 0;
+    bool ok_ = false;
+};
+
 void note(const char* format, const QString& text = QString())
 {
     std::fprintf(stderr, format, qPrintable(text));
@@ -246,7 +278,8 @@ public:
             if (wanted({"start_500k", "start_500k_mb"}))
                 start();
         }
-        if (wanted({"import_100k_pg", "search_two_words_500k_pg", "start_500k_pg", "export_std_500k_pg"}))
+        if (wanted({"import_100k_pg", "search_two_words_500k_pg", "start_500k_pg", "export_std_500k_pg",
+                    "export_std_500k_pg_mb"}))
             serverRows();
     }
 
@@ -838,11 +871,11 @@ private:
         selectServerEngine(server_);
         if (wanted({"import_100k_pg"}))
             serverImport(importName);
-        if (wanted({"search_two_words_500k_pg", "start_500k_pg", "export_std_500k_pg"})) {
+        if (wanted({"search_two_words_500k_pg", "start_500k_pg", "export_std_500k_pg", "export_std_500k_pg_mb"})) {
             const bool ready = serverFirstStart();
             if (wanted({"search_two_words_500k_pg"}))
                 searchRow(searchName, pgData_, ready);
-            if (wanted({"export_std_500k_pg"}))
+            if (wanted({"export_std_500k_pg", "export_std_500k_pg_mb"}))
                 serverExport(exportName, ready);
             if (wanted({"start_500k_pg"}))
                 serverStart(startName, ready);
@@ -898,6 +931,14 @@ private:
     bool serverFirstStart()
     {
         pgData_ = base_ + QStringLiteral("pgdata/");
+        if (reuse_ && scanFileComplete(pgData_ + scanFileName)) {
+            // --reuse with a cluster that kept the catalog (--server of one's own).
+            const auto count = psqlCommand(QStringLiteral("SELECT count(*) FROM vd_clnt4.\"Products\""));
+            if (count && count->trimmed().toLongLong() >= 500000) {
+                note("eerste start op de server: de bewaarde catalogus wordt gebruikt\n");
+                return true;
+            }
+        }
         note("eerste start op de server: levering van 500.000 artikelen...\n");
         demodata::Options options;
         options.articles = 500000;
@@ -934,12 +975,16 @@ private:
     }
 
     // The standard export of all articles from the server, against psql writing the same
-    // fields of the same rows with "|" between them.
+    // fields of the same rows with "|" between them; and the memory it takes at its peak
+    // (the largest of the repeats): the rows come as they are written, never all at once.
     void serverExport(const QString& name, bool ready)
     {
-        const QString goal = QStringLiteral("<=1.5x");
-        if (!ready)
-            return report({name, -1, 0.0, goal});
+        const QString goal = QStringLiteral("<=1.5x"), memoryName = name + QStringLiteral("_mb"),
+                      memoryGoal = QStringLiteral("<=32 MB");
+        if (!ready) {
+            report({name, -1, 0.0, goal});
+            return report({memoryName, -1, std::nullopt, memoryGoal});
+        }
         note("exporteren van de server...\n");
         auto db = Database::open(pgData_ + catalogDatabaseName);
         ExportSource list;
@@ -961,14 +1006,18 @@ private:
             + QStringLiteral("' WITH (FORMAT csv, DELIMITER '|')");
         ui_.saveAs = out;
         std::vector<double> program, tool;
+        double memory = 0;
         for (int i = 0; i < repeat_; ++i) {
             BenchWindow window;
             ArticleExport exporter(window);
             QFile::remove(out);
             ui_.messages = 0;
+            const ResidentPeak peak;
             const auto t0 = Clock::now();
             const bool ok = exporter.runStandard(list);
             const double s = secondsSince(t0);
+            const double mb = peak.growthMb();
+            memory = mb < 0 || memory < 0 ? -1 : std::max(memory, mb);
             program.push_back(ok && exporter.lastCount() >= 500000 && ui_.messages == 1 ? s : -1);
             tool.push_back(psqlCopyOnce(copy));
         }
@@ -976,6 +1025,7 @@ private:
         QFile::remove(out);
         QFile::remove(toolOut);
         report({name, median(program), median(tool), goal});
+        report({memoryName, memory, std::nullopt, memoryGoal});
     }
 
     // The program started on the server's catalog: seconds to the first painted rows.

@@ -128,6 +128,13 @@ public:
     virtual Statement* prepare(const QString& sql, EngineError& error) = 0;
     // Prepares sql that must hold exactly one statement (not cached).
     virtual std::unique_ptr<Statement> prepareSingle(const QString& sql, EngineError& error) = 0;
+    // The same for a read that is stepped once from its first row to its last while this
+    // connection goes on with other work: the engine may hand the rows over as they come
+    // instead of all at once. The default is prepareSingle.
+    virtual std::unique_ptr<Statement> prepareStreamed(const QString& sql, EngineError& error)
+    {
+        return prepareSingle(sql, error);
+    }
 
     // The error for a failure code of step() (or of the connection's last failure).
     virtual EngineError errorFor(int code, const QString& context = QString()) const = 0;

@@ -669,7 +669,7 @@ bool RecordsetImpl::run()
         atBof = true;
         atEof = false;
         EngineError e;
-        streamStmt = conn->prepareSingle(
+        streamStmt = conn->prepareStreamed(
             QStringLiteral("SELECT %1, %2.rowid FROM %3 %4").arg(selectList, ref, fromClause, source), e).release();
         if (!streamStmt) {
             PendingError::set(e);

@@ -1,6 +1,7 @@
 #include "catalogdb/postgres/pgconnection.h"
 
 #include "catalogdb/postgres/pgjetschema.h"
+#include "catalogdb/postgres/pgtext.h"
 
 #include <libpq-fe.h>
 
@@ -111,18 +112,6 @@ qsizetype nextSig(const QList<Token>& t, qsizetype i)
         if (t[i].type != Token::Space)
             return i;
     return -1;
-}
-
-QByteArray decodeBytea(const char* text, int length)
-{
-    // Hex output ("\x0102..."), the server's default since 9.0.
-    if (length >= 2 && text[0] == '\\' && text[1] == 'x')
-        return QByteArray::fromHex(QByteArray::fromRawData(text + 2, length - 2));
-    size_t size = 0;
-    unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
-    QByteArray out(reinterpret_cast<const char*>(raw), qsizetype(size));
-    PQfreemem(raw);
-    return out;
 }
 
 // The declared type (as SQLite's declared types name them, so Field::typeFromDeclared reads
@@ -417,19 +406,15 @@ qint64 PgStatement::columnInt64(int i) const
 {
     if (columnType(i) == Null)
         return 0;
-    const char* v = PQgetvalue(result_, row_, field(i));
-    if (v[0] == 't')
-        return 1;
-    if (v[0] == 'f')
-        return 0;
-    return kind_[size_t(field(i))] == Float ? qint64(std::strtod(v, nullptr)) : std::strtoll(v, nullptr, 10);
+    const int f = field(i);
+    return pgtext::toInt64(PQgetvalue(result_, row_, f), PQgetlength(result_, row_, f), kind_[size_t(f)] == Float);
 }
 
 double PgStatement::columnDouble(int i) const
 {
     if (columnType(i) == Null)
         return 0;
-    return std::strtod(PQgetvalue(result_, row_, field(i)), nullptr);
+    return pgtext::toDouble(PQgetvalue(result_, row_, field(i)), PQgetlength(result_, row_, field(i)));
 }
 
 const char* PgStatement::columnText(int i) const
@@ -449,7 +434,7 @@ const void* PgStatement::columnBlob(int i) const
     if (kind_[size_t(f)] != Blob)
         return PQgetvalue(result_, row_, f);
     if (blobAt_ != i) {
-        blob_ = decodeBytea(PQgetvalue(result_, row_, f), PQgetlength(result_, row_, f));
+        blob_ = pgtext::decodeBytea(PQgetvalue(result_, row_, f), PQgetlength(result_, row_, f));
         blobAt_ = i;
     }
     return blob_.constData();

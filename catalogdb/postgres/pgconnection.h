@@ -14,9 +14,11 @@ struct pg_result;
 namespace vandrel {
 
 class PgConnection;
+class PgStreamStatement;
 
 // The PostgreSQL adapter's statement: prepared on the server at its first run (again after
-// a reconnect); the whole result is read at once and stepped through here.
+// a reconnect); the whole result is read at once and stepped through here (a one-pass read
+// of many rows goes through PgStreamStatement instead, pgstream.h).
 class PgStatement final : public Statement {
 public:
     // How a statement meets the tables whose rows are each session's own (ScanTemp).
@@ -52,6 +54,7 @@ public:
     QString columnOrigin(int i) const override;
 
 private:
+    friend class PgStreamStatement; // reads the description and the statement's text
     struct Param {
         bool null = true;
         bool binary = false;
@@ -132,6 +135,8 @@ public:
 
     Statement* prepare(const QString& sql, EngineError& error) override;
     std::unique_ptr<Statement> prepareSingle(const QString& sql, EngineError& error) override;
+    // Rows handed over as the server sends them, on a connection of the read's own (pgstream.cpp).
+    std::unique_ptr<Statement> prepareStreamed(const QString& sql, EngineError& error) override;
     EngineError errorFor(int code, const QString& context = QString()) const override;
     QString schemaFor(const QString& file) override;
     std::optional<TableInfo> tableInfo(const QString& table, EngineError& error) override;
@@ -186,6 +191,7 @@ public:
     QByteArray implicitSavepoint;
 
 private:
+    friend class PgStreamStatement; // opens its connection alike and reports its errors here
     QList<QByteArray> bulkFilled_;
     PgConnection() = default;
     bool connect(EngineError& error);

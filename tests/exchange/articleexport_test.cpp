@@ -6,6 +6,7 @@
 #include "catalogdb/scanfile.h"
 #include "exchange/articleexport.h"
 #include "exchange/catalogimport.h"
+#include "bothengines.h"
 #include "scriptedui.h"
 #include "testdir.h"
 
@@ -14,6 +15,7 @@
 
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 using namespace vandrel;
@@ -33,10 +35,14 @@ struct RecordingWindow final : ImportWindow, ProgressMeter {
     void close() override {}
 };
 
-class ArticleExportTest : public ::testing::Test {
+// Each test on the local file and on the office server: the same bytes from both.
+class ArticleExportTest : public test::OnBothEngines {
 protected:
     void SetUp() override
     {
+        OnBothEngines::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         BuildCatalogDatabase(dir.path(), 0);
         db = Database::open(dir.file(catalogDatabaseName));
         ASSERT_TRUE(db);
@@ -54,6 +60,12 @@ protected:
         add(1000003, "10200", QString::fromUtf8("Kogelkraan ¾ inch"), QString(), 21.1234);
         add(1000002, "10200", "Bocht 90", "8712345000002", 1.75);
         add(2000001, "20100", "Radiator", "8712345999999", 250.0);
+    }
+
+    void TearDown() override
+    {
+        db.reset();
+        OnBothEngines::TearDown();
     }
 
     void add(int number, const QString& group, const QString& text, const QString& ean, double gross)
@@ -84,9 +96,12 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
     }
 
-    // The lines the file must hold, read straight from the file with SQLite's own API.
-    QList<QByteArray> independentReading(const char* sql)
+    // The lines the file must hold, read straight from the file with SQLite's own API, or
+    // from the server with libpq's (serverSql: the same statement in the server's SQL).
+    QList<QByteArray> independentReading(const char* sql, const char* serverSql)
     {
+        if (onServer())
+            return serverReading(serverSql);
         sqlite3* raw = nullptr;
         EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(dir.file(catalogDatabaseName)).constData(), &raw,
                                   SQLITE_OPEN_READONLY, nullptr),
@@ -109,6 +124,29 @@ protected:
         return lines;
     }
 
+    QList<QByteArray> serverReading(const char* sql)
+    {
+        PGconn* pg = PQconnectdb(cluster()->settings(serverDatabase()).connectionInfo().toUtf8().constData());
+        EXPECT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
+        PQclear(PQexec(pg, "SET search_path TO vd_clnt4, jet"));
+        PGresult* r = PQexec(pg, sql);
+        EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(pg);
+        QList<QByteArray> lines;
+        for (int row = 0; row < PQntuples(r); ++row) {
+            QString text;
+            for (int i = 0; i < PQnfields(r); ++i) {
+                QString v = QString::fromUtf8(PQgetvalue(r, row, i));
+                if (PQftype(r, i) == 1700 && !PQgetisnull(r, row, i)) // numeric: the locale's decimal comma
+                    v = QLocale().toString(v.toDouble(), 'g', 15);
+                text += v + QLatin1Char('|');
+            }
+            lines << text.toLatin1() + "\r\n";
+        }
+        PQclear(r);
+        PQfinish(pg);
+        return lines;
+    }
+
     ExportSource source(const QString& recordSource)
     {
         ExportSource s;
@@ -125,7 +163,7 @@ protected:
     RecordingWindow window;
 };
 
-TEST_F(ArticleExportTest, StandardExportOfGroupOrderedByDescriptionMatchesAnIndependentReading)
+TEST_P(ArticleExportTest, StandardExportOfGroupOrderedByDescriptionMatchesAnIndependentReading)
 {
     const QString grid = QStringLiteral("SELECT ArtikelNr, Beschrijving, Brutoprijs AS [Bruto excl] FROM Products "
                                         "WHERE ProduktGroep LIKE '10200*' ORDER BY Omschrijving");
@@ -146,7 +184,10 @@ TEST_F(ArticleExportTest, StandardExportOfGroupOrderedByDescriptionMatchesAnInde
     const QList<QByteArray> rows = independentReading(
         "SELECT ArtikelNr, ProduktGroep, KortingGroep, ArtNummerLev, EANNummer, Omschrijving, EenheidKode, "
         "BrutoPrijs, VerpaktPer, BestelbaarPer, Per, NettoPrijs FROM Products "
-        "WHERE ProduktGroep LIKE '10200%' ORDER BY Omschrijving COLLATE NOCASE");
+        "WHERE ProduktGroep LIKE '10200%' ORDER BY Omschrijving COLLATE NOCASE",
+        "SELECT \"ArtikelNr\", \"ProduktGroep\", \"KortingGroep\", \"ArtNummerLev\", \"EANNummer\", \"Omschrijving\", "
+        "\"EenheidKode\", \"BrutoPrijs\", \"VerpaktPer\", \"BestelbaarPer\", \"Per\", \"NettoPrijs\" FROM \"Products\" "
+        "WHERE \"ProduktGroep\" LIKE '10200%' ORDER BY lower(\"Omschrijving\")");
     ASSERT_EQ(rows.size(), 4);
     for (const QByteArray& r : rows)
         expected += r;
@@ -161,7 +202,7 @@ TEST_F(ArticleExportTest, StandardExportOfGroupOrderedByDescriptionMatchesAnInde
     EXPECT_TRUE(written.contains("1000003|10200|7|LEV-1000003||Kogelkraan \xBE inch|1|21,1234|"));
 }
 
-TEST_F(ArticleExportTest, PriceColumnsOfTheOverviewCarryTheThousandsSeparatorTheStandardExportDoesNot)
+TEST_P(ArticleExportTest, PriceColumnsOfTheOverviewCarryTheThousandsSeparatorTheStandardExportDoesNot)
 {
     ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Products (ArtikelNr, ProduktGroep, Beschrijving, BrutoPrijs, "
                                            "NettoPrijs) VALUES (5000001, '50000', 'Ketel', 4157.1, 1234567.891)")));
@@ -185,7 +226,7 @@ TEST_F(ArticleExportTest, PriceColumnsOfTheOverviewCarryTheThousandsSeparatorThe
     EXPECT_FALSE(readExport().contains("4.157")) << readExport().toStdString();
 }
 
-TEST_F(ArticleExportTest, StandardQueryFollowsTheShownSelection)
+TEST_P(ArticleExportTest, StandardQueryFollowsTheShownSelection)
 {
     struct Case {
         const char* recordSource;
@@ -211,7 +252,7 @@ TEST_F(ArticleExportTest, StandardQueryFollowsTheShownSelection)
     EXPECT_TRUE(readExport().endsWith("\r\n2000001|20100|7|LEV-2000001|8712345999999|Radiator|1|250|1|1|1||\r\n"));
 }
 
-TEST_F(ArticleExportTest, CancelAndEmptyListWriteNothing)
+TEST_P(ArticleExportTest, CancelAndEmptyListWriteNothing)
 {
     QFile old(exportFile());
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -257,7 +298,7 @@ TEST_F(ArticleExportTest, CancelAndEmptyListWriteNothing)
     EXPECT_EQ(window.enabled.size() % 2, 0); // every disable was given back
 }
 
-TEST_F(ArticleExportTest, OverviewWritesTheVisibleColumnsPaddedAsShown)
+TEST_P(ArticleExportTest, OverviewWritesTheVisibleColumnsPaddedAsShown)
 {
     for (int n = 3000000; n < 3000060; ++n)
         ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Products (ArtikelNr, ProduktGroep, Beschrijving, BrutoPrijs) "
@@ -295,7 +336,7 @@ QStringList exportFilesIn(const QString& dir)
     return QDir(dir).entryList({QStringLiteral("*export*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-TEST_F(ArticleExportTest, FullDiskKeepsTheOldExportAndSaysSo)
+TEST_P(ArticleExportTest, FullDiskKeepsTheOldExportAndSaysSo)
 {
     for (int n = 4000000; n < 4003000; ++n) // more than one block of the file
         ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Products (ArtikelNr, ProduktGroep, Beschrijving) "
@@ -326,7 +367,7 @@ TEST_F(ArticleExportTest, FullDiskKeepsTheOldExportAndSaysSo)
     }
 }
 
-TEST_F(ArticleExportTest, LeftoversOfAnInterruptedSaveGoAtTheNextSave)
+TEST_P(ArticleExportTest, LeftoversOfAnInterruptedSaveGoAtTheNextSave)
 {
     const QString leftover = dir.file(QStringLiteral(".export.txt.a1B2c3"));
     const QStringList kept = {dir.file(QStringLiteral(".export.txt.bak")), dir.file(QStringLiteral(".other.txt.a1B2c3")),
@@ -347,12 +388,15 @@ TEST_F(ArticleExportTest, LeftoversOfAnInterruptedSaveGoAtTheNextSave)
     EXPECT_TRUE(readExport().startsWith("ArtikelNr|"));
 }
 
-TEST_F(ArticleExportTest, BothExportsWriteTheTextFormOfAwkwardValuesByteForByte)
+TEST_P(ArticleExportTest, BothExportsWriteTheTextFormOfAwkwardValuesByteForByte)
 {
     // Values of every kind the catalog can hold, stored as the engine stores them: the
     // exports write them straight from the stored value, and each must give exactly the
     // bytes of the text form (the standard export's database text, the grid's cell text).
-    const char* rows[] = {
+    // The server holds only what its column types take (no text in a number column, no
+    // bytes in a text one): there the rows keep to that, with a backslash and the extreme
+    // whole numbers instead.
+    const char* fileRows[] = {
         "12, '30000', -5, '  Knie  ', 'LEV', 12.5, 0.005, 1.7, NULL, 1",
         "-12, '30000', 2147483648, 'Kogelkraan \u00be inch', NULL, -3.25, -0.005, 'x7', '2024-02-29 00:00:00', 0",
         "123456789, '30000', 0, '\u00a0nbsp\u00a0', '\u03a9mega', 0.03125, 1.005, 7, '2024-02-29 13:45:00', NULL",
@@ -361,7 +405,16 @@ TEST_F(ArticleExportTest, BothExportsWriteTheTextFormOfAwkwardValuesByteForByte)
         "3000003, '30000', 3, X'6162', X'00ff', 1e15, 'abc', NULL, NULL, NULL",
         "3000004, '30000', 4, NULL, NULL, NULL, NULL, 0.49999, NULL, NULL",
     };
-    for (const char* values : rows) {
+    const char* serverRows[] = {
+        "12, '30000', -5, '  Knie  ', 'LEV', 12.5, 0.005, 1.7, NULL, 1",
+        "-12, '30000', 32767, 'Kogelkraan \u00be inch', NULL, -3.25, -0.005, 7, '2024-02-29 00:00:00', 0",
+        "123456789, '30000', 0, '\u00a0nbsp\u00a0', '\u03a9mega', 0.03125, 1.005, 7, '2024-02-29 13:45:00', NULL",
+        "3000001, '30000', 1, 'tab\tin', '', 12.00001, 99999999999999.99, -32768, NULL, 1",
+        "3000002, '30000', -1, '', 'x', -0.00001, -1234567.891, -2.5, NULL, 0",
+        "3000003, '30000', 3, 'C:\\map\\N', '\\', 123456789012.3456, NULL, NULL, NULL, NULL",
+        "3000004, '30000', 4, NULL, NULL, NULL, NULL, 0.49999, NULL, NULL",
+    };
+    for (const char* values : onServer() ? serverRows : fileRows) {
         ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Products (ArtikelNr, ProduktGroep, KortingGroep, Beschrijving, "
                                                "Omschrijving, BrutoPrijs, NettoPrijs, EenheidKode, Mutatiedatum, Flagged) "
                                                "VALUES (%1)")
@@ -423,7 +476,7 @@ TEST_F(ArticleExportTest, BothExportsWriteTheTextFormOfAwkwardValuesByteForByte)
     EXPECT_TRUE(readExport().contains("|?mega|")) << readExport().toStdString(); // outside the code page
 }
 
-TEST_F(ArticleExportTest, OverviewTakesEachColumnsOwnField)
+TEST_P(ArticleExportTest, OverviewTakesEachColumnsOwnField)
 {
     // The grid's columns after the user dragged the description in front of the number.
     ExportSource s = source(QStringLiteral("SELECT ArtikelNr, Beschrijving FROM Products WHERE ProduktGroep = '20100'"));
@@ -451,12 +504,15 @@ struct EdgeRow {
     const char* format;
     const char* cell;      // the overview's cell before it is padded to 25 characters (Dutch
                            // grouping; the Swedish one is a no-break space)
+    // Not stored alike on the server: beyond its money type (below 2^63 / 10^4), or a
+    // literal's fifth decimal, which the server rounds half away from zero.
+    bool fileOnly = false;
 };
 
 const EdgeRow edgeRows[] = {
     {"a price with VAT is rounded once", "BrutoPrijs", "0.8445", "0,8445", "(BrutoPrijs * 1.19)", "Standard", "1,00"},
     {"1e15 keeps its form", "BrutoPrijs", "1e15", "1000000000000000", "BrutoPrijs", "Standard",
-     "1.000.000.000.000.000,00"},
+     "1.000.000.000.000.000,00", true},
     // The stored double of 99999999999999,99 is also that of ...,98 (its neighbours lie
     // 1/64 apart): the shortest text that reads back as it, no noise digits.
     {"a huge amount shows no digits beyond its value", "BrutoPrijs", "99999999999999.99", "99999999999999,98",
@@ -469,11 +525,11 @@ const EdgeRow edgeRows[] = {
      "\tKnie\xa0"},
     {"blanks and a line break at the ends go", "Omschrijving", "'  Knie 22  \r\n'", nullptr, "Omschrijving", "",
      "Knie 22"},
-    {"half at the fifth decimal goes to even (down)", "NettoPrijs", "1.00005", "1", "NettoPrijs", "", "1"},
-    {"half at the fifth decimal goes to even (up)", "NettoPrijs", "1.00015", "1,0002", "NettoPrijs", "", "1,0002"},
+    {"half at the fifth decimal goes to even (down)", "NettoPrijs", "1.00005", "1", "NettoPrijs", "", "1", true},
+    {"half at the fifth decimal goes to even (up)", "NettoPrijs", "1.00015", "1,0002", "NettoPrijs", "", "1,0002", true},
 };
 
-TEST_F(ArticleExportTest, EdgeValuesAreExactInBothExports)
+TEST_P(ArticleExportTest, EdgeValuesAreExactInBothExports)
 {
     const QLocale dutch(QLocale::Dutch, QLocale::Netherlands), swedish(QLocale::Swedish, QLocale::Sweden);
     ASSERT_EQ(swedish.negativeSign(), QString(QChar(0x2212)));
@@ -482,6 +538,8 @@ TEST_F(ArticleExportTest, EdgeValuesAreExactInBothExports)
     for (const QLocale& locale : {dutch, swedish}) {
         QLocale::setDefault(locale);
         for (const EdgeRow& row : edgeRows) {
+            if (row.fileOnly && onServer())
+                continue;
             SCOPED_TRACE(std::string(row.what) + " / " + locale.name().toStdString());
             ASSERT_TRUE(db->execute(QStringLiteral("DELETE * FROM Products WHERE ArtikelNr = 4000001")));
             ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Products (ArtikelNr, ProduktGroep, %1) "
@@ -528,3 +586,5 @@ TEST_F(ArticleExportTest, EdgeValuesAreExactInBothExports)
 }
 
 } // namespace
+
+VANDREL_ON_BOTH_ENGINES(ArticleExportTest);
