@@ -83,7 +83,14 @@ public:
     // of them (a transaction under way stays usable, as after a refused statement).
     // beforeCommit: the transaction (or savepoint) under way is committed (released) right
     // after, which ends whatever the engine kept to undo the rows, so nothing else need.
-    virtual bool send(EngineError& error, bool beforeCommit) = 0;
+    // replay (given with beforeCommit): the engine may send the rows and that commit ahead
+    // and go on without waiting for the server's answer (the commit that follows then has
+    // nothing left to do), so the server stores them while the caller makes the next ones
+    // ready. The answer is read before anything else reaches the engine, or at
+    // Connection::finishSentAhead; if the rows were refused then, none is stored and replay
+    // is called, in a transaction of its own, to write them again row by row (false from
+    // replay: an error of the database as a whole, which the engine then reports).
+    virtual bool send(EngineError& error, bool beforeCommit, std::function<bool()> replay) = 0;
     virtual void clear() = 0;
 };
 
@@ -148,6 +155,11 @@ public:
     // the engine's own, which tableInfo leaves out); false where it keeps none.
     virtual bool hasEngineIndex(const QString& name) { Q_UNUSED(name); return false; }
     virtual QStringList tableNames() = 0; // in creation order, internal tables left out
+
+    // Waits for the engine's answer to rows sent ahead (BulkInsert::send) and writes them
+    // again row by row if they were refused. False (the engine's error noted) when they
+    // could not be stored. Whoever gave the replay calls it before the replay's objects go.
+    virtual bool finishSentAhead() { return true; }
 
     // Rows changed by the last statement; row id of the last insert.
     virtual qint64 changes() const = 0;

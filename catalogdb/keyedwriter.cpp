@@ -106,22 +106,24 @@ bool endsTheBatch(const EngineError& e)
 
 } // namespace
 
+// A row held back: its values, and its key where known.
+struct KeyedWriter::HeldRow {
+    std::vector<Slot> values;
+    QByteArray text;
+    std::vector<qint64> key; // empty: not known
+    bool orUpdate = false;   // insertOrUpdate's row
+};
+
 struct KeyedWriter::HeldBack final : Connection::HeldBackRows {
     explicit HeldBack(KeyedWriter& w) : writer(w) {}
     bool sendHeldBack(bool beforeCommit) override { return writer.flush(beforeCommit); }
     void dropHeldBack() override { writer.dropHeldBack(); }
 
-    struct Row {
-        std::vector<Slot> values;
-        QByteArray text;
-        std::vector<qint64> key; // empty: not known
-        bool orUpdate = false;   // insertOrUpdate's row
-    };
     KeyedWriter& writer;
     std::unique_ptr<BulkInsert> bulk;
     QByteArray columns;       // which columns bulk takes, as the mask of statementFor
     bool unavailable = false; // the engine has no bulk insert: rows go one by one
-    std::vector<Row> rows;
+    std::vector<HeldRow> rows;
     QSet<QByteArray> keys;    // of the rows held back
     bool keyUnknown = false;  // a row held back whose key is not known
     bool sending = false;
@@ -200,10 +202,13 @@ std::unique_ptr<KeyedWriter> KeyedWriter::open(Database& db, const QString& tabl
 
 KeyedWriter::~KeyedWriter()
 {
-    // Rows still held back go now (a failure is left pending).
+    // Rows still held back go now (a failure is left pending), and the server's answer to
+    // rows sent ahead is read while this writer can still write them again.
     if (held_) {
-        if (conn_->isOpen())
+        if (conn_->isOpen()) {
             flush();
+            conn_->finishSentAhead();
+        }
         conn_->withdrawHeldBack(held_.get());
     }
     delete find_;
@@ -526,7 +531,7 @@ KeyedWriter::Held KeyedWriter::holdBack(const std::vector<qint64>* key)
         return Held::Failed;
     }
     held_->bulk->addRow();
-    HeldBack::Row row{values, row_.text_, {}, key != nullptr};
+    HeldRow row{values, row_.text_, {}, key != nullptr};
     if (key)
         row.key = *key;
     else if (auto k = rowKey())
@@ -560,18 +565,28 @@ bool KeyedWriter::flush(bool beforeCommit)
 {
     if (!held_ || held_->rows.empty() || held_->sending)
         return true;
-    std::vector<HeldBack::Row> rows = std::move(held_->rows);
+    auto rows = std::make_shared<std::vector<HeldRow>>(std::move(held_->rows));
     held_->rows.clear();
     held_->keys.clear();
     held_->keyUnknown = false;
     conn_->withdrawHeldBack(held_.get());
+    // With a handler for refused rows, the engine may send them ahead of the commit that
+    // follows and hand them back later if they were refused.
+    std::function<bool()> replay;
+    if (beforeCommit && refused_)
+        replay = [this, rows] { return replayRows(*rows); };
     EngineError e;
-    const bool sent = held_->bulk->send(e, beforeCommit);
+    const bool sent = held_->bulk->send(e, beforeCommit, std::move(replay));
     held_->bulk->clear();
     if (sent)
         return true;
     if (endsTheBatch(e))
         return fail(e);
+    return replayRows(*rows);
+}
+
+bool KeyedWriter::replayRows(std::vector<HeldRow>& rows)
+{
     // The engine refused the batch and stored none of it: row by row, as without
     // holding back, so each refusal is the row's own. The caller's row waits meanwhile.
     held_->sending = true;
@@ -582,7 +597,7 @@ bool KeyedWriter::flush(bool beforeCommit)
     std::swap(callerSlots, row_.slots_);
     std::swap(callerText, row_.text_);
     std::optional<EngineError> ended, firstRefusal;
-    for (HeldBack::Row& row : rows) {
+    for (HeldRow& row : rows) {
         row_.slots_ = std::move(row.values);
         row_.text_ = std::move(row.text);
         PendingError::clear();

@@ -131,12 +131,15 @@ public:
 
 private:
     struct HeldBack;
+    struct HeldRow;
     enum class Held { No, Yes, Failed };
     KeyedWriter() = default;
     // Holds the row back for a bulk insert where it can be (see above).
     Held holdBack(const std::vector<qint64>* key);
     void dropHeldBack();
     bool flush(bool beforeCommit);
+    // Writes rows the engine refused as a batch again one by one (see above).
+    bool replayRows(std::vector<HeldRow>& rows);
     bool keyMayBeHeldBack(const std::vector<qint64>& key) const;
     bool findKey(const std::vector<qint64>& key, std::optional<qint64>& rowid);
     // The row's primary key, where its key columns are set to whole numbers.

@@ -200,8 +200,14 @@ bool CatalogImport::storeArticle(KeyedWriter& products, PreparedArticle& article
     const qint32 number = article.number;
     const auto suffix = [number] { return QStringLiteral(" bij artikel ") + QString::number(number); };
     // Into a table that was empty when the import began nearly every article is new: it
-    // is inserted at once, and only a key already taken is looked up.
-    const bool seekFirst = !productsWereEmpty_ || article.withdrawn;
+    // is inserted at once, and only a key already taken is looked up. A withdrawn article
+    // can only be there if this import stored it (the update locks keep other writers
+    // out), so only then is it looked for; the batch's rows need not wait for the server.
+    const bool seekFirst = !productsWereEmpty_ || (article.withdrawn && numbersStored_.contains(number));
+    if (article.withdrawn && !seekFirst)
+        return true;
+    if (productsWereEmpty_)
+        numbersStored_.insert(number);
     std::optional<qint64> rowid;
     if (seekFirst && !products.find({number}, rowid)) {
         showError(suffix());
@@ -253,6 +259,7 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
     });
     const auto empty = products->tableIsEmpty();
     productsWereEmpty_ = empty && *empty;
+    numbersStored_.clear();
     // Rows are stored unmarked, and the import that ends with clearing the marks notes
     // "finished" only after it: marks can only remain after an import that never finished,
     // in rows this import did not write.

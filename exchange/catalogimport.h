@@ -4,6 +4,7 @@
 #include "exchange/officeimporttransaction.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -159,6 +160,7 @@ private:
     int logCheckpointPages_;
     bool bulkWriting_ = false;
     bool productsWereEmpty_ = false; // when the article pass began
+    QSet<qint32> numbersStored_;     // by this import, into a table that was empty
     bool indexesLeftOut_ = false;    // Products' secondary indexes, built after the pass
     KeyedWriter* writing_ = nullptr; // the writer of the pass under way
     OfficeImportTransaction whole_{db_};

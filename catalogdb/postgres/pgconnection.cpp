@@ -185,6 +185,7 @@ PgStatement::~PgStatement()
     PQclear(description_);
     if (auto c = conn_.lock(); c && c->handle() && preparedIn_ == c->generation()) {
         // The server keeps a prepared statement until the session ends: give it back.
+        c->finishSentAhead();
         PGresult* r = PQexec(c->handle(), QByteArray("DEALLOCATE " + name_).constData());
         PQclear(r);
     }
@@ -237,6 +238,16 @@ int PgStatement::step()
         }
         return c->failLostTransaction();
     }
+    // While writing in bulk a BEGIN waits for the transaction's first statement, and a
+    // commit or rollback of a transaction that sent nothing (or whose commit went with its
+    // rows) has nothing to do on the server.
+    if ((sql_ == "BEGIN" && c->deferBegin())
+        || ((sql_ == "COMMIT" || sql_ == "ROLLBACK") && c->endsWithoutServer(sql_ == "COMMIT"))) {
+        clearResult();
+        return Done;
+    }
+    if (!c->readyToSend())
+        return stepFailed;
     // A copy dropped by a change of the schema's table since this was prepared is made again.
     if (seatTables_ == SeatTableUse::Rows && !c->ensureSeatTables())
         return stepFailed;
@@ -326,6 +337,7 @@ bool PgStatement::ensurePrepared(PgConnection& c)
         return true;
     if (seatTables_ == SeatTableUse::Rows && !c.ensureSeatTables())
         return false;
+    c.finishSentAhead();
     PGresult* r = PQprepare(c.handle(), name_.constData(), sql_.constData(), 0, nullptr);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         c.noteFailure(r);
@@ -344,7 +356,7 @@ const PGresult* PgStatement::meta() const
         described_ = true;
         auto c = conn_.lock();
         auto* self = const_cast<PgStatement*>(this);
-        if (c && c->handle() && c->ensureConnected() && self->ensurePrepared(*c)) {
+        if (c && c->handle() && c->ensureConnected() && self->ensurePrepared(*c) && c->finishSentAhead()) {
             PGresult* d = PQdescribePrepared(c->handle(), name_.constData());
             if (PQresultStatus(d) == PGRES_COMMAND_OK) {
                 description_ = d;
@@ -669,6 +681,7 @@ void PgConnection::close()
 {
     if (!pg_)
         return;
+    finishSentAhead();
     qDeleteAll(cache_);
     cache_.clear();
     PQfinish(pg_);
@@ -699,6 +712,7 @@ bool PgConnection::run(const QByteArray& sql)
 {
     if (!pg_)
         return false;
+    finishSentAhead();
     PGresult* r = PQexec(pg_, sql.constData());
     const auto status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -727,6 +741,16 @@ bool PgConnection::ensureConnected()
     // the transaction's later statements fail too.
     transactionLost_ = transactionDepth > 0 || !implicitSavepoint.isEmpty();
     implicitSavepoint.clear();
+    beginDeferred_ = false;
+    committedAlong_ = false;
+    replay_ = {};
+    if (std::exchange(sentAhead_, false) && !transactionLost_) {
+        // Rows sent ahead went with the connection, their commit unknown: said once (with
+        // a transaction under way, its loss says it).
+        sentAheadFailed_ = true;
+        lastState_ = "08006";
+        lastMessage_ = QStringLiteral("de verbinding is verbroken voordat de server de laatste rijen bevestigde");
+    }
     EngineError e;
     if (!setUpSession(e)) {
         lastState_ = "08000";
@@ -853,7 +877,7 @@ QString PgConnection::columnList(const QString& table) const
 {
     if (!pg_)
         return {};
-    Result r = execParams(pg_,
+    Result r = execParams(const_cast<PgConnection*>(this)->answered(),
                           "SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
                           "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = $1 AND "
                           "n.nspname = current_schema() AND a.attnum > 0 AND NOT a.attisdropped "
@@ -871,7 +895,7 @@ void PgConnection::loadNames() const
     namesLoaded_ = monotonicMs();
     if (!pg_)
         return;
-    Result r(PQexec(pg_, "SELECT c.relname, a.attname FROM pg_class c "
+    Result r(PQexec(const_cast<PgConnection*>(this)->answered(), "SELECT c.relname, a.attname FROM pg_class c "
                          "JOIN pg_namespace n ON n.oid = c.relnamespace "
                          "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
                          "WHERE c.relkind IN ('r', 'p', 'v') AND n.nspname NOT IN ('pg_catalog', "
@@ -1223,6 +1247,8 @@ void PgConnection::seatTablesReshaped()
 
 bool PgConnection::runBeside(const QByteArray& sql)
 {
+    if (!readyToSend())
+        return false;
     if (PQtransactionStatus(pg_) != PQTRANS_INTRANS)
         return run(sql);
     // A failure leaves the transaction under way as it was.
@@ -1237,7 +1263,7 @@ std::optional<qint64> PgConnection::changeStamp()
 {
     if (!pg_ || !ensureConnected())
         return std::nullopt;
-    Result r(PQexec(pg_, QByteArray("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM "
+    Result r(PQexec(answered(), QByteArray("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM "
                                     + JetSql::quoteName(schema_).toUtf8() + ".jet_changes")
                              .constData()));
     if (!r.ok() || r.rows() != 1)
@@ -1249,7 +1275,7 @@ bool PgConnection::advanceChangeStamp()
 {
     if (!pg_ || !ensureConnected())
         return false;
-    Result r(PQexec(pg_, QByteArray("SELECT nextval('" + JetSql::quoteName(schema_).toUtf8() + ".jet_changes')")
+    Result r(PQexec(answered(), QByteArray("SELECT nextval('" + JetSql::quoteName(schema_).toUtf8() + ".jet_changes')")
                              .constData()));
     return r.ok();
 }
@@ -1259,6 +1285,10 @@ std::optional<QList<QByteArray>> PgConnection::selectServerRow(const QByteArray&
     if (!pg_ || !ensureConnected() || transactionLost_) {
         if (transactionLost_)
             failLostTransaction();
+        error = errorFor(stepFailed);
+        return std::nullopt;
+    }
+    if (!readyToSend()) {
         error = errorFor(stepFailed);
         return std::nullopt;
     }
@@ -1280,7 +1310,7 @@ QString PgConnection::schemaFor(const QString& file)
     if (!pg_)
         return {};
     const QString schema = schemaName(file);
-    Result r = execParams(pg_, "SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema.toUtf8()});
+    Result r = execParams(answered(), "SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema.toUtf8()});
     return r.ok() && r.rows() > 0 ? schema : QString();
 }
 
@@ -1289,7 +1319,7 @@ QStringList PgConnection::tableNames()
     QStringList names;
     if (!pg_ || !ensureConnected())
         return names;
-    Result r = execParams(pg_,
+    Result r = execParams(answered(),
                           "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                           "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') ORDER BY c.oid",
                           {schema_.toUtf8()});
@@ -1304,7 +1334,7 @@ std::optional<TableInfo> PgConnection::tableInfo(const QString& table, EngineErr
         error = pg_ ? errorFor(stepFailed) : closedError();
         return std::nullopt;
     }
-    Result found = execParams(pg_,
+    Result found = execParams(answered(),
                               "SELECT c.oid, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                               "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND lower(c.relname) = lower($2) "
                               "ORDER BY c.relname = $2 DESC LIMIT 1",
@@ -1380,7 +1410,7 @@ bool PgConnection::hasEngineIndex(const QString& name)
 {
     if (!pg_ || !ensureConnected())
         return false;
-    Result r = execParams(pg_, "SELECT 1 FROM pg_indexes WHERE schemaname = $1 AND indexname = $2",
+    Result r = execParams(answered(), "SELECT 1 FROM pg_indexes WHERE schemaname = $1 AND indexname = $2",
                           {schema_.toUtf8(), name.toUtf8()});
     return r.ok() && r.rows() > 0;
 }
@@ -1390,7 +1420,7 @@ QString PgConnection::declaredType(unsigned tableOid, int column)
     const quint64 key = (quint64(tableOid) << 16) | quint64(column);
     if (auto it = columns_.constFind(key); it != columns_.constEnd())
         return it->declared;
-    Result r = execParams(pg_,
+    Result r = execParams(answered(),
                           "SELECT a.attname, t.typname, tn.nspname, format_type(a.atttypid, a.atttypmod) "
                           "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
                           "JOIN pg_namespace tn ON tn.oid = t.typnamespace WHERE a.attrelid = $1::oid AND a.attnum = $2::int",
@@ -1414,7 +1444,7 @@ QString PgConnection::tableNameOf(unsigned tableOid)
 {
     if (auto it = tableNames_.constFind(tableOid); it != tableNames_.constEnd())
         return *it;
-    Result r = execParams(pg_, "SELECT relname FROM pg_class WHERE oid = $1::oid", {QByteArray::number(tableOid)});
+    Result r = execParams(answered(), "SELECT relname FROM pg_class WHERE oid = $1::oid", {QByteArray::number(tableOid)});
     const QString name = r.ok() && r.rows() == 1 ? r.text(0, 0) : QString();
     tableNames_.insert(tableOid, name);
     return name;

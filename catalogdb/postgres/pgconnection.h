@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <functional>
 #include <vector>
 
 struct pg_conn;
@@ -153,8 +154,31 @@ public:
     bool advanceChangeStamp() override;
     std::optional<QList<QByteArray>> selectServerRow(const QByteArray& sql, EngineError& error) override;
 
-    // Runs sql that returns no rows and no parameters; false with lastError set.
+    // Runs sql that returns no rows and no parameters; false with lastError set. Outside
+    // any transaction begun but not yet sent (see deferBegin).
     bool run(const QByteArray& sql);
+
+    // The import's batches, while writing in bulk: a BEGIN waits to go with the
+    // transaction's first statement, so a batch that holds nothing but its rows goes to the
+    // server as one "BEGIN; COPY ...; COMMIT" whose answer is read later (pgcopy.cpp), while
+    // the program reads the next records. True: the transaction begins later, nothing sent.
+    bool deferBegin();
+    // A COMMIT or ROLLBACK with nothing to do on the server: nothing was sent since the
+    // deferred BEGIN, or the commit went with the rows. True: done.
+    bool endsWithoutServer(bool commit);
+    // Before a statement goes out: the answer to rows sent ahead is read and (withBegin) a
+    // deferred BEGIN sent. False with the error noted (also a failure of rows sent ahead
+    // noticed since).
+    bool readyToSend(bool withBegin = true);
+    // Whether rows sent now with the commit that follows right after may go ahead.
+    bool maySendAhead() const;
+    // The rows and their commit went out as one; replay writes them again if refused.
+    void noteSentAhead(std::function<bool()> replay);
+    // Rows that were to go ahead were refused at once: their transaction was rolled back
+    // on the server, and its BEGIN waits again for the next statement.
+    void deferBeginAgain() { beginDeferred_ = true; }
+    bool finishSentAhead() override;
+    bool replaying() const { return replaying_; }
     // The same beside a transaction under way: its failure does not spoil the transaction.
     bool runBeside(const QByteArray& sql);
     // The connection after a loss: reconnects when no transaction was under way (the one
@@ -193,6 +217,15 @@ public:
 private:
     friend class PgStreamStatement; // opens its connection alike and reports its errors here
     QList<QByteArray> bulkFilled_;
+    bool bulkWriting_ = false;
+    bool beginDeferred_ = false;  // the transaction's BEGIN waits for its first statement
+    bool committedAlong_ = false; // the COMMIT went out with the rows sent ahead
+    bool replaying_ = false;      // rows sent ahead and refused are being written again
+    bool sentAhead_ = false;      // the server's answer to rows sent ahead is still to be read
+    bool sentAheadFailed_ = false; // they were not stored: said at the next statement
+    std::function<bool()> replay_;
+    // pg_ once the answer to rows sent ahead is read (for the lookups beside the statements).
+    pg_conn* answered();
     PgConnection() = default;
     bool connect(EngineError& error);
     bool setUpSession(EngineError& error);

@@ -136,7 +136,7 @@ void PgBulkInsert::clear()
     row_->clearBindings();
 }
 
-bool PgBulkInsert::send(EngineError& error, bool beforeCommit)
+bool PgBulkInsert::send(EngineError& error, bool beforeCommit, std::function<bool()> replay)
 {
     auto c = conn_.lock();
     if (!c || !c->handle()) {
@@ -154,10 +154,25 @@ bool PgBulkInsert::send(EngineError& error, bool beforeCommit)
         error = c->errorFor(c->failLostTransaction());
         return false;
     }
+    // A batch that is its transaction's only work goes with that transaction's BEGIN and
+    // COMMIT in one message, and its answer is read before the next statement: the server
+    // stores it while the program reads the next records. A refusal then rolls back
+    // nothing but the batch, and the replay writes it row by row.
+    // The answer to the batch sent before comes first (its refused rows are written
+    // again before these).
+    if (!c->readyToSend(false)) {
+        error = c->errorFor(failed);
+        return false;
+    }
+    const bool ahead = replay && beforeCommit && c->maySendAhead();
+    if (!ahead && !c->readyToSend()) {
+        error = c->errorFor(failed);
+        return false;
+    }
     PGconn* pg = c->handle();
-    const bool inTransaction = PQtransactionStatus(pg) == PQTRANS_INTRANS;
+    const bool inTransaction = !ahead && PQtransactionStatus(pg) == PQTRANS_INTRANS;
     // The savepoint and the COPY in one message: one round trip to begin, one to end.
-    const QByteArray sql = inTransaction ? "SAVEPOINT jet_copy; " + copySql_ : copySql_;
+    const QByteArray sql = ahead ? "BEGIN; " + copySql_ + "; COMMIT" : inTransaction ? "SAVEPOINT jet_copy; " + copySql_ : copySql_;
     if (qEnvironmentVariableIsSet("VANDREL_PG_TRACE"))
         qInfo("pg: %s (%lld rijen)", sql.constData(), qint64(rows_));
     PGresult* failure = nullptr;
@@ -185,6 +200,12 @@ bool PgBulkInsert::send(EngineError& error, bool beforeCommit)
             sent = PQputCopyData(pg, data_.constData() + at, int(std::min(piece, data_.size() - at))) == 1;
         if (PQputCopyEnd(pg, sent ? nullptr : "afgebroken") != 1)
             sent = false;
+        if (ahead && sent) {
+            // The COMMIT follows in the same message; the answer is read later.
+            c->noteSentAhead(std::move(replay));
+            c->noteBulkFilled(table_);
+            return true;
+        }
         while (PGresult* r = PQgetResult(pg)) {
             const auto status = PQresultStatus(r);
             if (status == PGRES_COPY_IN) {
@@ -210,9 +231,13 @@ bool PgBulkInsert::send(EngineError& error, bool beforeCommit)
         PQclear(done);
         // noteFailure takes the result (null: the connection's own message).
         error = c->errorFor(c->noteFailure(failure));
-        if (inTransaction && PQstatus(pg) == CONNECTION_OK) {
-            PGresult* back = PQexec(pg, "ROLLBACK TO SAVEPOINT jet_copy; RELEASE SAVEPOINT jet_copy");
+        if (PQstatus(pg) == CONNECTION_OK) {
+            // Sent ahead, the batch was the whole transaction: it ends with the refusal,
+            // and the BEGIN waits again for the transaction's next statement.
+            PGresult* back = PQexec(pg, ahead ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT jet_copy; RELEASE SAVEPOINT jet_copy");
             PQclear(back);
+            if (ahead)
+                c->deferBeginAgain();
         }
         return false;
     }
@@ -238,12 +263,132 @@ std::unique_ptr<BulkInsert> PgConnection::bulkInsert(const QString& table, const
     return std::make_unique<PgBulkInsert>(std::static_pointer_cast<PgConnection>(shared_from_this()), table, columns);
 }
 
+bool PgConnection::deferBegin()
+{
+    // Only the plain BEGIN of the outermost transaction, while writing in bulk; the server
+    // is idle then (or busy only with the batch sent ahead, which it commits).
+    if (!pg_ || !bulkWriting_ || replaying_ || transactionDepth != 0 || beginDeferred_
+        || (PQtransactionStatus(pg_) != PQTRANS_IDLE && !sentAhead_))
+        return false;
+    beginDeferred_ = true;
+    return true;
+}
+
+bool PgConnection::endsWithoutServer(bool commit)
+{
+    if (replaying_)
+        return false;
+    if (commit && std::exchange(committedAlong_, false))
+        return true;
+    return std::exchange(beginDeferred_, false);
+}
+
+bool PgConnection::readyToSend(bool withBegin)
+{
+    if (!pg_)
+        return false;
+    finishSentAhead();
+    // Anything but the commit that went with them: that moment has passed.
+    committedAlong_ = false;
+    if (std::exchange(sentAheadFailed_, false))
+        return false;
+    if (withBegin && beginDeferred_) {
+        beginDeferred_ = false;
+        return run("BEGIN");
+    }
+    return true;
+}
+
+bool PgConnection::maySendAhead() const
+{
+    // The batch is the transaction's only work, the outermost level, and no other writer
+    // holds rows for the commit that follows.
+    return bulkWriting_ && beginDeferred_ && !replaying_ && !sentAhead_ && !transactionLost_ && transactionDepth == 1
+           && implicitSavepoint.isEmpty() && heldBack_.isEmpty();
+}
+
+void PgConnection::noteSentAhead(std::function<bool()> replay)
+{
+    beginDeferred_ = false;
+    committedAlong_ = true;
+    sentAhead_ = true;
+    replay_ = std::move(replay);
+}
+
+bool PgConnection::finishSentAhead()
+{
+    if (!sentAhead_ || !pg_)
+        return true;
+    sentAhead_ = false;
+    const std::function<bool()> replay = std::exchange(replay_, {});
+    // The answers to "BEGIN; COPY; COMMIT" after the BEGIN's: the COPY's, then the COMMIT's.
+    PGresult* failure = nullptr;
+    int done = 0;
+    while (PGresult* r = PQgetResult(pg_)) {
+        const auto status = PQresultStatus(r);
+        if (status == PGRES_COMMAND_OK) {
+            if (done++ == 0)
+                noteChanges(r, false);
+            PQclear(r);
+        } else if (status == PGRES_COPY_IN) {
+            PQclear(r);
+            break;
+        } else if (!failure) {
+            failure = r;
+        } else {
+            PQclear(r);
+        }
+        if (PQstatus(pg_) != CONNECTION_OK)
+            break;
+    }
+    if (!failure && done == 2)
+        return true;
+    if (PQstatus(pg_) != CONNECTION_OK || done > 0 || !replay) {
+        // The connection went, or the commit itself failed: the rows are not stored, and
+        // the next statement says so.
+        noteFailure(failure);
+        sentAheadFailed_ = true;
+        return false;
+    }
+    // A row was refused, so none is stored and the transaction (nothing but these rows)
+    // has ended. They are written again one by one in a transaction of their own, each
+    // refusal reported as that row's, before anything of the transaction now under way
+    // reaches the server.
+    PQclear(failure);
+    run("ROLLBACK");
+    const bool deferred = std::exchange(beginDeferred_, false);
+    replaying_ = true;
+    bool stored = run("BEGIN") && replay();
+    replaying_ = false;
+    if (PQstatus(pg_) == CONNECTION_OK) {
+        const auto state = PQtransactionStatus(pg_);
+        if (state == PQTRANS_INTRANS)
+            stored = run("COMMIT") && stored;
+        else if (state == PQTRANS_INERROR)
+            run("ROLLBACK");
+    }
+    // Unless the replay's handler ended the transaction under way.
+    beginDeferred_ = deferred && transactionDepth > 0;
+    if (!stored) {
+        sentAheadFailed_ = true;
+        return false;
+    }
+    return true;
+}
+
+pg_conn* PgConnection::answered()
+{
+    finishSentAhead();
+    return pg_;
+}
+
 // While importing, a commit does not wait for the server's disk (as write-ahead logging with
 // synchronous=NORMAL on the local file): a crash of the server can lose the last commits,
 // never the database, and the import noted as under way is offered again. The setting
 // is the session's own; other seats keep the server's.
 void PgConnection::setBulkWriting(bool on, int)
 {
+    bulkWriting_ = on;
     if (!pg_ || PQstatus(pg_) != CONNECTION_OK)
         return;
     run(on ? "SET synchronous_commit = off" : "RESET synchronous_commit");
@@ -251,11 +396,15 @@ void PgConnection::setBulkWriting(bool on, int)
         return;
     // A table filled by COPY keeps the server's figures of when it was empty until
     // autovacuum comes by (a minute or more): until then the list grid's order and the
-    // searches would read every row instead of their indexes. A sample of the indexed
-    // columns gives the row count and what the plans weigh; every column's figures of a
-    // wide table of case-blind texts would cost the server seconds. A seat that does not
-    // own the table gets a warning, not an error.
-    for (const QByteArray& table : std::exchange(bulkFilled_, {})) {
+    // searches would read every row instead of their indexes. A small sample (3,000 rows)
+    // of the indexed columns gives the row count and what those plans weigh in tens of
+    // milliseconds; the server's own sample of every column (seconds for a wide table of
+    // case-blind texts) follows with autovacuum, which a sample of some columns leaves
+    // due. A seat that does not own the table gets a warning, not an error.
+    const QList<QByteArray> filled = std::exchange(bulkFilled_, {});
+    if (!filled.isEmpty())
+        run("SET default_statistics_target = 10");
+    for (const QByteArray& table : filled) {
         const char* values[] = {table.constData()};
         PGresult* r = PQexecParams(pg_,
                                    "SELECT string_agg(DISTINCT quote_ident(a.attname), ',') FROM pg_index i "
@@ -268,6 +417,8 @@ void PgConnection::setBulkWriting(bool on, int)
         PQclear(r);
         run("ANALYZE " + table + (columns.isEmpty() ? QByteArray() : " (" + columns + ')'));
     }
+    if (!filled.isEmpty())
+        run("RESET default_statistics_target");
 }
 
 void PgConnection::noteBulkFilled(const QByteArray& table)

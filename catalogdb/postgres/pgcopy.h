@@ -23,7 +23,7 @@ public:
     Statement& row() override;
     void addRow() override;
     qsizetype rowCount() const override { return rows_; }
-    bool send(EngineError& error, bool beforeCommit) override;
+    bool send(EngineError& error, bool beforeCommit, std::function<bool()> replay) override;
     void clear() override;
 
 private:

@@ -255,53 +255,64 @@ TEST_P(KeyedWriterOnBoth, ARefusedRowInABatchGivesItsOwnErrorAndTheRestIsStored)
          "1:weer,2:t,9:z"},
     };
     int n = 0;
-    for (const BatchCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString table = QStringLiteral("Batch%1").arg(++n);
-        TableDef td = this->db->createTableDef(table);
-        td.appendField(td.createField(QStringLiteral("Nr"), Field::Long));
-        td.appendField(td.createField(QStringLiteral("Code"), Field::Text, 5));
-        td.appendField(td.createField(QStringLiteral("Tekst"), Field::Text));
-        td.appendField(td.createField(QStringLiteral("Klein"), Field::Integer));
-        Index pk = td.createIndex(QStringLiteral("PrimaryKey"));
-        pk.setFields(QStringLiteral("Nr"));
-        pk.setPrimary(true);
-        td.appendIndex(pk);
-        Index code = td.createIndex(QStringLiteral("CodeUniek"));
-        code.setFields(QStringLiteral("Code"));
-        code.setUnique(true);
-        td.appendIndex(code);
-        ASSERT_TRUE(this->db->appendTableDef(td)) << PendingError::get().text.toStdString();
-        ASSERT_TRUE(this->db->execute(
-            QStringLiteral("INSERT INTO %1 (Nr, Code, Tekst, Klein) VALUES (9, 'Z', 'z', 1)").arg(table)));
+    // Also as the import writes (in bulk): on the server a batch that is its transaction's
+    // only work goes ahead of its commit, and a refusal comes back at the next statement,
+    // where the rows are written again one by one before that statement runs.
+    for (const bool bulk : {false, true}) {
+        for (const BatchCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bulk ? " (in bulk)" : ""));
+            this->db->setBulkWriting(bulk);
+            const QString table = QStringLiteral("Batch%1").arg(++n);
+            TableDef td = this->db->createTableDef(table);
+            td.appendField(td.createField(QStringLiteral("Nr"), Field::Long));
+            td.appendField(td.createField(QStringLiteral("Code"), Field::Text, 5));
+            td.appendField(td.createField(QStringLiteral("Tekst"), Field::Text));
+            td.appendField(td.createField(QStringLiteral("Klein"), Field::Integer));
+            Index pk = td.createIndex(QStringLiteral("PrimaryKey"));
+            pk.setFields(QStringLiteral("Nr"));
+            pk.setPrimary(true);
+            td.appendIndex(pk);
+            Index code = td.createIndex(QStringLiteral("CodeUniek"));
+            code.setFields(QStringLiteral("Code"));
+            code.setUnique(true);
+            td.appendIndex(code);
+            ASSERT_TRUE(this->db->appendTableDef(td)) << PendingError::get().text.toStdString();
+            ASSERT_TRUE(this->db->execute(
+                QStringLiteral("INSERT INTO %1 (Nr, Code, Tekst, Klein) VALUES (9, 'Z', 'z', 1)").arg(table)));
 
-        auto writer = KeyedWriter::open(*this->db, table,
-                                        {QStringLiteral("Nr"), QStringLiteral("Code"), QStringLiteral("Tekst"),
-                                         QStringLiteral("Klein")});
-        ASSERT_TRUE(writer);
-        QStringList refusals;
-        writer->onRefusedRow([&refusals](const std::vector<qint64>& key, const EngineError& e) {
-            refusals << refusal(key.empty() ? QStringLiteral("?") : QString::number(key.front()), e);
-        });
-        ASSERT_TRUE(this->db->beginTrans());
-        for (const BatchRow& row : c.rows) {
-            writer->startRow();
-            ASSERT_TRUE(writer->setValue(0, row.nr ? QVariant(*row.nr) : QVariant()) && writer->setText(1, row.code)
-                        && writer->setText(2, row.tekst) && writer->setValue(3, row.klein));
+            auto writer = KeyedWriter::open(*this->db, table,
+                                            {QStringLiteral("Nr"), QStringLiteral("Code"), QStringLiteral("Tekst"),
+                                             QStringLiteral("Klein")});
+            ASSERT_TRUE(writer);
+            QStringList refusals;
+            writer->onRefusedRow([&refusals](const std::vector<qint64>& key, const EngineError& e) {
+                refusals << refusal(key.empty() ? QStringLiteral("?") : QString::number(key.front()), e);
+            });
+            ASSERT_TRUE(this->db->beginTrans());
+            for (const BatchRow& row : c.rows) {
+                writer->startRow();
+                ASSERT_TRUE(writer->setValue(0, row.nr ? QVariant(*row.nr) : QVariant()) && writer->setText(1, row.code)
+                            && writer->setText(2, row.tekst) && writer->setValue(3, row.klein));
+                PendingError::clear();
+                const bool stored = row.orUpdate ? writer->insertOrUpdate({row.nr.value_or(0)}) : writer->insert();
+                if (!stored)
+                    refusals << refusal(row.nr ? QString::number(*row.nr) : QStringLiteral("?"), PendingError::get());
+            }
             PendingError::clear();
-            const bool stored = row.orUpdate ? writer->insertOrUpdate({row.nr.value_or(0)}) : writer->insert();
-            if (!stored)
-                refusals << refusal(row.nr ? QString::number(*row.nr) : QStringLiteral("?"), PendingError::get());
-        }
-        PendingError::clear();
-        ASSERT_TRUE(this->db->commitTrans()) << PendingError::get().text.toStdString();
-        EXPECT_EQ(refusals.join(QStringLiteral(" | ")).toStdString(), c.refusals.join(QStringLiteral(" | ")).toStdString());
+            ASSERT_TRUE(this->db->commitTrans()) << PendingError::get().text.toStdString();
+            if (!bulk) {
+                EXPECT_EQ(refusals.join(QStringLiteral(" | ")).toStdString(),
+                          c.refusals.join(QStringLiteral(" | ")).toStdString());
+            }
 
-        auto rs = this->db->openRecordset(QStringLiteral("SELECT Nr, Tekst FROM %1 ORDER BY Nr").arg(table));
-        ASSERT_TRUE(rs);
-        QStringList stored;
-        for (; !rs->eof(); rs->moveNext())
-            stored << rs->value(0).toString() + u':' + rs->value(1).toString();
-        EXPECT_EQ(stored.join(u',').toStdString(), c.stored.toStdString());
+            auto rs = this->db->openRecordset(QStringLiteral("SELECT Nr, Tekst FROM %1 ORDER BY Nr").arg(table));
+            ASSERT_TRUE(rs);
+            EXPECT_EQ(refusals.join(QStringLiteral(" | ")).toStdString(), c.refusals.join(QStringLiteral(" | ")).toStdString());
+            QStringList stored;
+            for (; !rs->eof(); rs->moveNext())
+                stored << rs->value(0).toString() + u':' + rs->value(1).toString();
+            EXPECT_EQ(stored.join(u',').toStdString(), c.stored.toStdString());
+            this->db->setBulkWriting(false);
+        }
     }
 }

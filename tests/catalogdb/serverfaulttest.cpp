@@ -155,6 +155,70 @@ TEST_F(ServerFault, LostConnectionBeforeHeldBackRowsAreSentFailsTheCommitOnceAnd
     EXPECT_EQ(rowsOnServer(other->connection()), 1);
 }
 
+// As the import writes (in bulk), a batch that is its transaction's only work goes to the
+// server with its commit, and the program goes on without waiting. The connection lost
+// before the server stored it: the next step fails once with the engine error, nothing of
+// that batch is stored, and the action after it works on a new connection.
+TEST_F(ServerFault, RowsSentAheadOfALostConnectionFailTheNextStepOnceAndStoreNone)
+{
+    TableDef td = db->createTableDef(QStringLiteral("Bulk"));
+    td.appendField(td.createField(QStringLiteral("Nr"), Field::Long));
+    td.appendField(td.createField(QStringLiteral("Tekst"), Field::Text, 20));
+    Index pk = td.createIndex(QStringLiteral("PrimaryKey"));
+    pk.setFields(QStringLiteral("Nr"));
+    pk.setPrimary(true);
+    td.appendIndex(pk);
+    ASSERT_TRUE(db->appendTableDef(td));
+    EngineError e;
+    const auto pid = db->connection()->selectServerRow("SELECT pg_backend_pid()", e);
+    ASSERT_TRUE(pid) << e.text.toStdString();
+    // Another seat's insert of the same key, not yet committed: the batch waits for it
+    // on the server, so the connection is surely cut before the batch is stored.
+    auto other = Database::open(QStringLiteral("/data/FAULTS.MDB"));
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->beginTrans());
+    ASSERT_TRUE(other->execute(QStringLiteral("INSERT INTO Bulk (Nr, Tekst) VALUES (1, 'ander')")));
+
+    db->setBulkWriting(true);
+    auto writer = KeyedWriter::open(*db, QStringLiteral("Bulk"), {QStringLiteral("Nr"), QStringLiteral("Tekst")});
+    ASSERT_TRUE(writer);
+    int refused = 0;
+    writer->onRefusedRow([&refused](const std::vector<qint64>&, const EngineError&) { ++refused; });
+    const auto writeBatch = [&](int from, int to) {
+        for (int nr = from; nr <= to; ++nr) {
+            writer->startRow();
+            if (!(writer->setNumber(0, nr) && writer->setText(1, "regel") && writer->insertOrUpdate({nr})))
+                return false;
+        }
+        return true;
+    };
+    // A first commit prepares the statement (which waits for the server), as the import's
+    // first batch does.
+    ASSERT_TRUE(db->beginTrans() && db->commitTrans());
+    ASSERT_TRUE(db->beginTrans());
+    ASSERT_TRUE(writeBatch(1, 50));
+    ASSERT_TRUE(db->commitTrans()) << PendingError::get().text.toStdString(); // sent ahead
+    ASSERT_TRUE(cluster->execute(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(QString::fromUtf8(pid->front()))));
+    ASSERT_TRUE(other->rollback());
+
+    ASSERT_TRUE(db->beginTrans());
+    ASSERT_TRUE(writeBatch(51, 60));
+    PendingError::clear();
+    EXPECT_FALSE(db->commitTrans());
+    EXPECT_EQ(PendingError::get().number, connectionLost);
+    EXPECT_EQ(refused, 0);
+    PendingError::clear();
+    EXPECT_TRUE(db->rollback());
+    EXPECT_EQ(other->openRecordset(QStringLiteral("SELECT Nr FROM Bulk"))->recordCount(), 0);
+
+    ASSERT_TRUE(db->beginTrans());
+    ASSERT_TRUE(writeBatch(61, 62));
+    ASSERT_TRUE(db->commitTrans()) << PendingError::get().text.toStdString();
+    ASSERT_TRUE(db->connection()->finishSentAhead()) << db->connection()->errorFor(1).text.toStdString();
+    EXPECT_EQ(other->openRecordset(QStringLiteral("SELECT Nr FROM Bulk"))->recordCount(), 2);
+    EXPECT_EQ(refused, 0);
+}
+
 TEST_F(ServerFault, WrongPasswordIsAnEngineErrorNamingTheServer)
 {
     ASSERT_TRUE(cluster->createRole(QStringLiteral("zaal"), QStringLiteral("geheim"), {database}));
