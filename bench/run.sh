@@ -16,8 +16,9 @@
 # The *_pg rows are the same measures on PostgreSQL (a private cluster the script starts
 # and removes), each against psql in the same run: import_100k_pg against psql's \copy of
 # the same rows into the same empty table, export_std_500k_pg against \copy (select ...)
-# to a file (export_std_500k_pg_mb: the memory the export adds at its peak, the largest of
-# the repeats); they are skipped with a line saying so when PostgreSQL is absent.
+# to a file (export_std_500k_pg_mb: the memory the export adds at its peak, and
+# export_max_gap_pg its longest stretch without events, each the largest of the repeats);
+# they are skipped with a line saying so when PostgreSQL is absent.
 # A full run takes a few minutes: it makes a 500,000-article delivery and imports it.
 # --keep dir works in dir and leaves the data there; --reuse then takes the catalog kept
 # there instead of a new first start (to profile one measure quickly).

@@ -279,7 +279,7 @@ public:
                 start();
         }
         if (wanted({"import_100k_pg", "search_two_words_500k_pg", "start_500k_pg", "export_std_500k_pg",
-                    "export_std_500k_pg_mb"}))
+                    "export_std_500k_pg_mb", "export_max_gap_pg"}))
             serverRows();
     }
 
@@ -871,11 +871,12 @@ private:
         selectServerEngine(server_);
         if (wanted({"import_100k_pg"}))
             serverImport(importName);
-        if (wanted({"search_two_words_500k_pg", "start_500k_pg", "export_std_500k_pg", "export_std_500k_pg_mb"})) {
+        if (wanted({"search_two_words_500k_pg", "start_500k_pg", "export_std_500k_pg", "export_std_500k_pg_mb",
+                    "export_max_gap_pg"})) {
             const bool ready = serverFirstStart();
             if (wanted({"search_two_words_500k_pg"}))
                 searchRow(searchName, pgData_, ready);
-            if (wanted({"export_std_500k_pg", "export_std_500k_pg_mb"}))
+            if (wanted({"export_std_500k_pg", "export_std_500k_pg_mb", "export_max_gap_pg"}))
                 serverExport(exportName, ready);
             if (wanted({"start_500k_pg"}))
                 serverStart(startName, ready);
@@ -976,14 +977,17 @@ private:
 
     // The standard export of all articles from the server, against psql writing the same
     // fields of the same rows with "|" between them; and the memory it takes at its peak
-    // (the largest of the repeats): the rows come as they are written, never all at once.
+    // and the longest stretch without events (both the largest of the repeats): the rows
+    // come as they are written, never all at once.
     void serverExport(const QString& name, bool ready)
     {
         const QString goal = QStringLiteral("<=1.5x"), memoryName = name + QStringLiteral("_mb"),
-                      memoryGoal = QStringLiteral("<=32 MB");
+                      memoryGoal = QStringLiteral("<=32 MB"), gapName = QStringLiteral("export_max_gap_pg"),
+                      gapGoal = QStringLiteral("<0.1 s");
         if (!ready) {
             report({name, -1, 0.0, goal});
-            return report({memoryName, -1, std::nullopt, memoryGoal});
+            report({memoryName, -1, std::nullopt, memoryGoal});
+            return report({gapName, -1, std::nullopt, gapGoal});
         }
         note("exporteren van de server...\n");
         auto db = Database::open(pgData_ + catalogDatabaseName);
@@ -1006,16 +1010,19 @@ private:
             + QStringLiteral("' WITH (FORMAT csv, DELIMITER '|')");
         ui_.saveAs = out;
         std::vector<double> program, tool;
-        double memory = 0;
+        double memory = 0, gap = 0;
+        GapWatch watch;
         for (int i = 0; i < repeat_; ++i) {
             BenchWindow window;
             ArticleExport exporter(window);
             QFile::remove(out);
             ui_.messages = 0;
             const ResidentPeak peak;
+            watch.start();
             const auto t0 = Clock::now();
             const bool ok = exporter.runStandard(list);
             const double s = secondsSince(t0);
+            gap = std::max(gap, watch.stop());
             const double mb = peak.growthMb();
             memory = mb < 0 || memory < 0 ? -1 : std::max(memory, mb);
             program.push_back(ok && exporter.lastCount() >= 500000 && ui_.messages == 1 ? s : -1);
@@ -1026,6 +1033,7 @@ private:
         QFile::remove(toolOut);
         report({name, median(program), median(tool), goal});
         report({memoryName, memory, std::nullopt, memoryGoal});
+        report({gapName, gap, std::nullopt, gapGoal});
     }
 
     // The program started on the server's catalog: seconds to the first painted rows.

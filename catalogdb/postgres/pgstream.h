@@ -51,12 +51,6 @@ public:
     QString columnTable(int i) const override { return described_->columnTable(i); }
     QString columnOrigin(int i) const override { return described_->columnOrigin(i); }
 
-    // A row of COPY's text form split into its fields in place: each field's escapes
-    // undone and a zero after it; null (\N) as a null pointer. False when the row does
-    // not hold exactly fields fields.
-    static bool splitRow(char* row, int size, int fields, std::vector<const char*>& values,
-                         std::vector<int>& lengths);
-
 private:
     bool start();
     // Ends the read: a COPY still sending is cancelled, the connection closed.

@@ -4,8 +4,69 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 namespace vandrel::pgtext {
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// COPY's text escapes undone in place (the result is never longer); the new end.
+char* unescape(char* from, const char* to)
+{
+    char* out = from;
+    const char* in = from;
+    while (in < to) {
+        char c = *in++;
+        if (c != '\\' || in == to) {
+            *out++ = c;
+            continue;
+        }
+        c = *in++;
+        switch (c) {
+        case 'b': *out++ = '\b'; break;
+        case 'f': *out++ = '\f'; break;
+        case 'n': *out++ = '\n'; break;
+        case 'r': *out++ = '\r'; break;
+        case 't': *out++ = '\t'; break;
+        case 'v': *out++ = '\v'; break;
+        case 'x':
+            if (in < to && hexDigit(*in) >= 0) {
+                int value = hexDigit(*in++);
+                if (in < to && hexDigit(*in) >= 0)
+                    value = value * 16 + hexDigit(*in++);
+                *out++ = char(value);
+            } else {
+                *out++ = c;
+            }
+            break;
+        default:
+            if (c >= '0' && c <= '7') {
+                int value = c - '0';
+                for (int k = 0; k < 2 && in < to && *in >= '0' && *in <= '7'; ++k)
+                    value = value * 8 + (*in++ - '0');
+                *out++ = char(value);
+            } else {
+                *out++ = c; // "\\" and any other character stand for themselves
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 
 // std::from_chars reads the plain forms the server writes without strtod's locale and
 // multi-precision work, to the same value; anything else ("NaN", "Infinity", a value out
@@ -44,6 +105,36 @@ QByteArray decodeBytea(const char* text, int length)
     QByteArray out(reinterpret_cast<const char*>(raw), qsizetype(size));
     PQfreemem(raw);
     return out;
+}
+
+bool splitCopyRow(char* row, int size, int fields, std::vector<const char*>& values, std::vector<int>& lengths)
+{
+    values.resize(size_t(fields));
+    lengths.resize(size_t(fields));
+    // The row ends in a line break; libpq puts a zero after it.
+    char* end = row + size;
+    if (size > 0 && end[-1] == '\n')
+        --end;
+    char* p = row;
+    for (int f = 0; f < fields; ++f) {
+        char* stop = static_cast<char*>(std::memchr(p, '\t', size_t(end - p)));
+        const bool last = f + 1 == fields;
+        if (last != !stop)
+            return false;
+        if (!stop)
+            stop = end;
+        if (stop - p == 2 && p[0] == '\\' && p[1] == 'N') {
+            values[size_t(f)] = nullptr;
+            lengths[size_t(f)] = 0;
+        } else {
+            char* valueEnd = std::memchr(p, '\\', size_t(stop - p)) ? unescape(p, stop) : stop;
+            *valueEnd = '\0';
+            values[size_t(f)] = p;
+            lengths[size_t(f)] = int(valueEnd - p);
+        }
+        p = stop + 1;
+    }
+    return true;
 }
 
 } // namespace vandrel::pgtext

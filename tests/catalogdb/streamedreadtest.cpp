@@ -3,7 +3,7 @@
 
 #include "catalogdb/database.h"
 #include "catalogdb/engineselection.h"
-#include "catalogdb/postgres/pgstream.h"
+#include "catalogdb/postgres/pgtext.h"
 #include "catalogdb/recordset.h"
 
 #include "peakmemory.h"
@@ -131,7 +131,7 @@ TEST(StreamedReadRows, SplitIntoFieldsWithEscapesUndone)
         QByteArray row = c.row; // splitRow writes into it, as into libpq's buffer (zero after it)
         std::vector<const char*> values;
         std::vector<int> lengths;
-        ASSERT_EQ(PgStreamStatement::splitRow(row.data(), int(row.size()), c.fields, values, lengths), c.ok)
+        ASSERT_EQ(pgtext::splitCopyRow(row.data(), int(row.size()), c.fields, values, lengths), c.ok)
             << c.row.toStdString();
         if (!c.ok)
             continue;
