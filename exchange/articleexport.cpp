@@ -79,6 +79,61 @@ private:
 
 QByteArray line(const QString& text) { return cp1252::fromUnicode(text) + "\r\n"; }
 
+// The file's bytes as the rows are made into them. Appends are inline, without
+// QByteArray's checks per call: a 500,000-row export appends some ten million pieces,
+// which through QByteArray took about a tenth of the export's time.
+class ExportBuffer {
+public:
+    ExportBuffer() : storage_(1 << 17, Qt::Uninitialized), data_(storage_.data()) {}
+    void append(const char* bytes, qsizetype n)
+    {
+        reserve(n);
+        std::memcpy(data_ + size_, bytes, size_t(n));
+        size_ += n;
+    }
+    void append(qsizetype count, char c)
+    {
+        if (count <= 0)
+            return;
+        reserve(count);
+        std::memset(data_ + size_, c, size_t(count));
+        size_ += count;
+    }
+    ExportBuffer& operator+=(char c)
+    {
+        reserve(1);
+        data_[size_++] = c;
+        return *this;
+    }
+    ExportBuffer& operator+=(const char* text)
+    {
+        append(text, qsizetype(std::strlen(text)));
+        return *this;
+    }
+    ExportBuffer& operator+=(const QByteArray& bytes)
+    {
+        append(bytes.constData(), bytes.size());
+        return *this;
+    }
+    qsizetype size() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
+    // The bytes so far, not copied: valid until the next append.
+    QByteArray bytes() const { return QByteArray::fromRawData(data_, size_); }
+    void clear() { size_ = 0; }
+
+private:
+    void reserve(qsizetype n)
+    {
+        if (size_ + n > storage_.size()) {
+            storage_.resize(std::max(storage_.size() * 2, size_ + n));
+            data_ = storage_.data();
+        }
+    }
+    QByteArray storage_;
+    char* data_;
+    qsizetype size_ = 0;
+};
+
 // The locale's minus sign as the exports write numbers: a sign Windows-1252 has no byte
 // for (U+2212 of some regions) is written "-", as amounts are anyway.
 QString writableMinus(const QLocale& locale)
@@ -199,7 +254,7 @@ public:
             group_ = char(group[0].unicode());
     }
 
-    void append(QByteArray& out, const Recordset& rows, int column, int type) const
+    void append(ExportBuffer& out, const Recordset& rows, int column, int type) const
     {
         const Recordset::StoredValue v = rows.storedValue(column);
         switch (v.kind) {
@@ -247,7 +302,7 @@ public:
 
     // A cell of the current overview: its text as the grid shows it (cellText), padded to
     // the column's width, in front when right-aligned.
-    void appendCell(QByteArray& out, const Recordset& rows, int column, int type, const ExportColumn& c) const
+    void appendCell(ExportBuffer& out, const Recordset& rows, int column, int type, const ExportColumn& c) const
     {
         char digits[Currency::maxFormatted];
         QByteArrayView text;
@@ -334,7 +389,7 @@ private:
         }
     }
 
-    static void appendText(QByteArray& out, QByteArrayView utf8)
+    static void appendText(ExportBuffer& out, QByteArrayView utf8)
     {
         qsizetype ascii = 0;
         while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
@@ -344,7 +399,7 @@ private:
             out += cp1252::fromUnicode(QString::fromUtf8(utf8.sliced(ascii)));
     }
 
-    static void appendWhole(QByteArray& out, qint64 v, char minus)
+    static void appendWhole(ExportBuffer& out, qint64 v, char minus)
     {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
@@ -356,7 +411,7 @@ private:
     // The text form of a double: a whole number as such, else four decimals without the
     // trailing zeros. False where the product with 10,000 lies too near a half to round
     // as the exact value does, or the value is out of the plain range.
-    bool appendReal(QByteArray& out, double d) const
+    bool appendReal(ExportBuffer& out, double d) const
     {
         if (!direct_ || !std::isfinite(d))
             return false;
@@ -537,7 +592,8 @@ qint64 ArticleExport::write(Kind kind, const ExportSource& source, Recordset& ro
             fieldColumns << (c.field >= 0 ? c.field : int(i));
         }
     }
-    QByteArray out = line(text);
+    ExportBuffer out;
+    out += line(text);
 
     const FieldBytes bytes;
     const int fieldCount = rows.fieldCount();
@@ -572,9 +628,9 @@ qint64 ArticleExport::write(Kind kind, const ExportSource& source, Recordset& ro
         out += "\r\n";
         ++count;
         if (out.size() >= (1 << 16)) {
-            if (file.write(out) != 0)
+            if (file.write(out.bytes()) != 0)
                 return -1;
-            out.resize(0);
+            out.clear();
         }
         if (count % 25 == 0) {
             window_.setStatusCaption(QStringLiteral("Bezig met exporteren:") + QLatin1Char(' ') +
@@ -587,7 +643,7 @@ qint64 ArticleExport::write(Kind kind, const ExportSource& source, Recordset& ro
         }
     }
     PendingError::clear();
-    if (!out.isEmpty() && file.write(out) != 0)
+    if (!out.isEmpty() && file.write(out.bytes()) != 0)
         return -1;
     window_.progress().setPercent(100);
     window_.progress().refresh();

@@ -2,7 +2,15 @@
 
 #include "catalogdb/postgres/pgtext.h"
 
+#include "app/core/events.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
 #include <libpq-fe.h>
+
+#include <cerrno>
+#include <poll.h>
 
 
 namespace vandrel {
@@ -10,6 +18,47 @@ namespace vandrel {
 namespace {
 
 constexpr int stepFailed = 1; // as PgStatement's: the seat's connection holds the error
+// How long a wait for the server's next row goes without letting window events run.
+constexpr int pumpIntervalMs = 40;
+
+// Waits until the server has sent something more; the window's events run every
+// pumpIntervalMs meanwhile (a server that sorts, or waits for another seat's lock, before
+// its first rows; a slow network), as the export's own loop lets them run between rows.
+// False when the connection failed or was closed (the events may close every connection).
+bool awaitInput(PgConnection& stream)
+{
+    const bool windowThread = QCoreApplication::instance()
+                              && QThread::currentThread() == QCoreApplication::instance()->thread();
+    for (;;) {
+        PGconn* pg = stream.handle();
+        if (!pg || PQsocket(pg) < 0)
+            return false;
+        pollfd socket{PQsocket(pg), POLLIN, 0};
+        const int ready = poll(&socket, 1, pumpIntervalMs);
+        if (ready > 0 || (ready < 0 && errno == EINTR))
+            return PQconsumeInput(pg) == 1;
+        if (ready < 0)
+            return false;
+        if (windowThread)
+            pumpEvents();
+    }
+}
+
+// The next whole row from a COPY under way, as PQgetCopyData gives it (its size, -1 at the
+// end, -2 on failure).
+int nextCopyRow(PgConnection& stream, char** row)
+{
+    for (;;) {
+        PGconn* pg = stream.handle();
+        if (!pg)
+            return -2;
+        const int size = PQgetCopyData(pg, row, 1);
+        if (size != 0)
+            return size;
+        if (!awaitInput(stream))
+            return -2;
+    }
+}
 
 } // namespace
 
@@ -65,7 +114,17 @@ bool PgStreamStatement::start()
         return false;
     }
     state_ = State::Reading;
-    PGresult* r = PQexec(stream_->handle(), copySql_.constData());
+    // The server says COPY has begun only with its first rows (or its end).
+    if (PQsendQuery(stream_->handle(), copySql_.constData()) != 1) {
+        fail(nullptr);
+        return false;
+    }
+    while (PQisBusy(stream_->handle()))
+        if (!awaitInput(*stream_)) { // after it, the connection is open
+            fail(nullptr);
+            return false;
+        }
+    PGresult* r = PQgetResult(stream_->handle());
     if (PQresultStatus(r) != PGRES_COPY_OUT) {
         fail(r);
         return false;
@@ -131,11 +190,11 @@ int PgStreamStatement::step()
         return Done;
     if (state_ == State::Idle && !start())
         return ordinary_ ? described_->step() : stepFailed;
+    char* row = nullptr;
+    const int size = nextCopyRow(*stream_, &row);
     PGconn* pg = stream_->handle();
     if (!pg) // closed with every connection of the process (Database::closeAll)
         return fail(nullptr, QStringLiteral("de verbinding is gesloten"));
-    char* row = nullptr;
-    const int size = PQgetCopyData(pg, &row, 0);
     if (size > 0) {
         row_ = row;
         if (!pgtext::splitCopyRow(row_, size, int(kind_.size()), values_, lengths_))

@@ -9,6 +9,8 @@
 #include "peakmemory.h"
 #include "pgcluster.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace vandrel;
@@ -240,4 +242,28 @@ TEST_F(StreamedRead, ACutConnectionEndsTheReadWithTheEngineError)
     auto again = db->openRecordset(QStringLiteral("SELECT COUNT(*) FROM Groot"));
     ASSERT_TRUE(again) << PendingError::get().text.toStdString();
     EXPECT_EQ(again->value(0).toInt(), rows);
+}
+
+// A server that holds the first row back (here a condition that takes 0.2 s a row; a sort
+// or another seat's lock alike): the window's events run meanwhile.
+TEST_F(StreamedRead, TheWindowAnswersWhileTheServerHoldsTheRowsBack)
+{
+    ASSERT_TRUE(db->execute(QStringLiteral("CREATE TABLE Regels (Nr LONG)")));
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Regels (Nr) VALUES (1)")));
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Regels (Nr) VALUES (2)")));
+    QString error;
+    ASSERT_TRUE(cluster->execute(QStringLiteral("CREATE FUNCTION stream.traag(n integer) RETURNS integer VOLATILE "
+                                                "LANGUAGE sql AS 'SELECT n FROM pg_sleep(0.2)'"),
+                                 database, &error))
+        << error.toStdString();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    auto rs = db->openRecordset(QStringLiteral("SELECT Nr FROM Regels WHERE traag(Nr) = Nr ORDER BY Nr"),
+                                Recordset::ForwardOnly, streamed);
+    ASSERT_TRUE(rs) << PendingError::get().text.toStdString();
+    EXPECT_EQ(rowsOf(*rs), (QList<QVariantList>{{1}, {2}}));
+    // 0.4 s of waiting; a wait that let nothing run would leave the timer at nought.
+    EXPECT_GE(ticks, 10);
 }
