@@ -68,11 +68,37 @@ char* unescape(char* from, const char* to)
 } // namespace
 
 
-// std::from_chars reads the plain forms the server writes without strtod's locale and
-// multi-precision work, to the same value; anything else ("NaN", "Infinity", a value out
-// of range) goes to the C library as before.
+// Plain decimals of up to 15 digits ("-12.3400", nearly every amount) are the digits as a
+// whole number divided by a power of ten: both exact in a double, so the one division
+// rounds to the nearest double, the value strtod gives. Longer ones and exponents go to
+// std::from_chars (the same value without strtod's locale and multi-precision work), and
+// anything else ("NaN", "Infinity", a value out of range) to the C library as before.
 double toDouble(const char* text, int length)
 {
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text;
+    const char* const stop = text + length;
+    const bool negative = p < stop && *p == '-';
+    if (negative)
+        ++p;
+    quint64 digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false, plain = p < stop;
+    for (; plain && p < stop; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            digits = digits * 10 + quint64(*p - '0');
+            decimals += point;
+            plain = ++count <= 15;
+        } else {
+            plain = *p == '.' && !point;
+            point = true;
+        }
+    }
+    if (plain && count > 0) {
+        const double value = double(digits) / powersOfTen[decimals];
+        return negative ? -value : value;
+    }
     double value = 0;
     const auto [end, ec] = std::from_chars(text, text + length, value);
     if (ec == std::errc() && end == text + length)

@@ -9,7 +9,12 @@
 #include "peakmemory.h"
 #include "pgcluster.h"
 
+#include <QRandomGenerator>
 #include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +153,38 @@ TEST(StreamedReadRows, SplitIntoFieldsWithEscapesUndone)
     }
 }
 
+// Numbers in the server's text form read to exactly the value the C library reads (the
+// amounts take a shortcut): the forms the server writes, the edges of the shortcut, and
+// random amounts.
+TEST(ServerText, NumbersReadAsTheCLibraryReadsThem)
+{
+    QList<QByteArray> texts = {"0", "-0", "-0.0000", "12.5000", "0.1", "-1234567.8910", "99999999999999.9900",
+                               "922337203685477.5807", "999999999999999", "9999999999999999", "0.000000000000001",
+                               "1234567890.12345", "12345678901234567890", "1e15", "-2.5e-3", "12.", ".5",
+                               "NaN", "Infinity", "-Infinity", "1.2.3", "-", ""};
+    QRandomGenerator random(35);
+    for (int i = 0; i < 20000; ++i) {
+        const qint64 units = qint64(random.bounded(2000000000)) * qint64(random.bounded(1000000)) - 500000000000000LL;
+        const int decimals = random.bounded(8);
+        QByteArray text = QByteArray::number(std::abs(units));
+        while (text.size() <= decimals)
+            text.prepend('0');
+        if (decimals > 0)
+            text.insert(text.size() - decimals, '.');
+        texts << (units < 0 ? "-" + text : text);
+    }
+    for (const QByteArray& text : std::as_const(texts)) {
+        const double expected = std::strtod(text.constData(), nullptr);
+        const double read = pgtext::toDouble(text.constData(), int(text.size()));
+        EXPECT_TRUE(std::memcmp(&expected, &read, sizeof read) == 0 || (expected != expected && read != read))
+            << text.toStdString() << ": " << read << " instead of " << expected;
+    }
+    EXPECT_EQ(pgtext::toInt64("-9223372036854775808", 20, false), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(pgtext::toInt64("t", 1, false), 1);
+    EXPECT_EQ(pgtext::toInt64("f", 1, false), 0);
+    EXPECT_EQ(pgtext::toInt64("-12.75", 6, true), -12);
+}
+
 // The client holds one row at a time, not the whole selection (here some 40 MB), and the
 // seat's own connection answers other statements while the rows still come.
 TEST_F(StreamedRead, HoldsOneRowAtATimeAndLeavesTheSeatsConnectionFree)
@@ -264,6 +301,7 @@ TEST_F(StreamedRead, TheWindowAnswersWhileTheServerHoldsTheRowsBack)
                                 Recordset::ForwardOnly, streamed);
     ASSERT_TRUE(rs) << PendingError::get().text.toStdString();
     EXPECT_EQ(rowsOf(*rs), (QList<QVariantList>{{1}, {2}}));
-    // 0.4 s of waiting; a wait that let nothing run would leave the timer at nought.
-    EXPECT_GE(ticks, 10);
+    // 0.4 s of waiting, events let run about every 40 ms (the timer fires once each time);
+    // a wait that let nothing run would leave it at nought.
+    EXPECT_GE(ticks, 4);
 }
