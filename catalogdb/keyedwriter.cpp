@@ -589,7 +589,7 @@ bool KeyedWriter::replayRows(std::vector<HeldRow>& rows)
 {
     // The engine refused the batch and stored none of it: row by row, as without
     // holding back, so each refusal is the row's own. The caller's row waits meanwhile.
-    held_->sending = true;
+    const bool wasSending = std::exchange(held_->sending, true);
     held_->dropped = false;
     const EngineError before = PendingError::get();
     std::vector<Slot> callerSlots;
@@ -618,7 +618,7 @@ bool KeyedWriter::replayRows(std::vector<HeldRow>& rows)
     }
     std::swap(callerSlots, row_.slots_);
     std::swap(callerText, row_.text_);
-    held_->sending = false;
+    held_->sending = wasSending;
     if (ended)
         return fail(*ended);
     if (firstRefusal)

@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <utility>
 
 namespace vandrel {
@@ -17,61 +18,53 @@ constexpr int failed = 1;
 // a row stores the same whether it goes by COPY or by the prepared INSERT.
 void appendCopyText(QByteArray& out, const char* text, qsizetype size)
 {
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = text[i];
-        switch (c) {
-        case '\0':
+    const char* run = text; // the plain characters since the last one escaped
+    const char* const end = text + size;
+    for (const char* p = text; p < end; ++p) {
+        const char c = *p;
+        if (c != '\0' && c != '\\' && c != '\t' && c != '\n' && c != '\r')
+            continue;
+        out.append(run, p - run);
+        if (c == '\0')
             return;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
+        out.append(c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r", 2);
+        run = p + 1;
     }
+    out.append(run, end - run);
 }
 
 } // namespace
 
 // The values of the next row, bound as to a prepared statement with the same text as
-// PgStatement gives them; it is never run itself.
+// PgStatement gives them; it is never run itself. The values lie one after the other in
+// one buffer kept from row to row.
 class PgBulkInsert::Row final : public Statement {
 public:
-    struct Value {
-        bool null = true;
-        bool bytes = false; // a blob: bytea, written in its hex form
-        QByteArray value;
-    };
-    explicit Row(int parameters) : values(size_t(parameters)) {}
+    explicit Row(int parameters) : slots_(size_t(parameters)) {}
 
     void reset() override {}
     void clearBindings() override
     {
-        for (Value& v : values)
-            v = Value{};
+        for (Slot& s : slots_)
+            s.kind = Slot::Null;
+        bytes_.resize(0); // keeps its capacity
     }
     int step() override { return failed; }
     bool busy() const override { return false; }
-    void bindNull(int idx) override { set(idx, Value{}); }
-    void bindInt64(int idx, qint64 value) override { set(idx, {false, false, QByteArray::number(value)}); }
-    void bindDouble(int idx, double value) override { set(idx, {false, false, QByteArray::number(value, 'g', 17)}); }
-    void bindText(int idx, const char* utf8, qsizetype size, bool) override
+    void bindNull(int idx) override { put(idx, Slot::Null, nullptr, 0); }
+    void bindInt64(int idx, qint64 value) override
     {
-        set(idx, {false, false, QByteArray(utf8, size)});
+        char text[24];
+        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        put(idx, Slot::Text, text, end - text);
     }
-    void bindBlob(int idx, const void* data, qsizetype size, bool) override
+    void bindDouble(int idx, double value) override
     {
-        set(idx, {false, true, QByteArray(static_cast<const char*>(data), size)});
+        const QByteArray text = QByteArray::number(value, 'g', 17);
+        put(idx, Slot::Text, text.constData(), text.size());
     }
+    void bindText(int idx, const char* utf8, qsizetype size, bool) override { put(idx, Slot::Text, utf8, size); }
+    void bindBlob(int idx, const void* data, qsizetype size, bool) override { put(idx, Slot::Bytes, data, size); }
     int columnCount() const override { return 0; }
     int columnType(int) const override { return Null; }
     qint64 columnInt64(int) const override { return 0; }
@@ -87,28 +80,38 @@ public:
     // One line of COPY's text format.
     void appendTo(QByteArray& out) const
     {
-        for (size_t i = 0; i < values.size(); ++i) {
+        for (size_t i = 0; i < slots_.size(); ++i) {
             if (i)
                 out += '\t';
-            const Value& v = values[i];
-            if (v.null)
-                out += "\\N";
-            else if (v.bytes)
-                out += "\\\\x" + v.value.toHex(); // the backslash of bytea's "\x" escaped
+            const Slot& s = slots_[i];
+            const char* value = bytes_.constData() + s.offset;
+            if (s.kind == Slot::Null)
+                out.append("\\N", 2);
+            else if (s.kind == Slot::Bytes) // bytea's hex form, its backslash escaped
+                out += "\\\\x" + QByteArray::fromRawData(value, s.length).toHex();
             else
-                appendCopyText(out, v.value.constData(), v.value.size());
+                appendCopyText(out, value, s.length);
         }
         out += '\n';
     }
 
-    std::vector<Value> values;
-
 private:
-    void set(int idx, Value v)
+    struct Slot {
+        enum Kind : char { Null, Text, Bytes };
+        Kind kind = Null;
+        qsizetype offset = 0;
+        qsizetype length = 0;
+    };
+    void put(int idx, Slot::Kind kind, const void* data, qsizetype size)
     {
-        if (idx >= 1 && size_t(idx) <= values.size())
-            values[size_t(idx - 1)] = std::move(v);
+        if (idx < 1 || size_t(idx) > slots_.size())
+            return;
+        Slot& s = slots_[size_t(idx - 1)];
+        s = {kind, bytes_.size(), size};
+        bytes_.append(static_cast<const char*>(data), size);
     }
+    std::vector<Slot> slots_;
+    QByteArray bytes_;
 };
 
 PgBulkInsert::PgBulkInsert(std::weak_ptr<PgConnection> conn, const QString& table, const QStringList& columns)
