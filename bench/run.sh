@@ -21,7 +21,9 @@
 # they are skipped with a line saying so when PostgreSQL is absent.
 # A full run takes a few minutes: it makes a 500,000-article delivery and imports it.
 # --keep dir works in dir and leaves the data there; --reuse then takes the catalog kept
-# there instead of a new first start (to profile one measure quickly).
+# there instead of a new first start (to profile one measure quickly). The server rows
+# reuse theirs only when build-release/bin/vandrel-speedtable is run by hand with --server
+# on a cluster of one's own that kept it (this script starts a new cluster each time).
 # Several seats at once on the office server are measured apart, by bench/office (seats
 # searching and saving orders while another imports an update; --kill-seat and
 # --restart-server for the faults): it takes a minute a run and a cluster of its own.
