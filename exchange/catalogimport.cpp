@@ -203,11 +203,11 @@ bool CatalogImport::storeArticle(KeyedWriter& products, PreparedArticle& article
     // is inserted at once, and only a key already taken is looked up. A withdrawn article
     // can only be there if this import stored it (the update locks keep other writers
     // out), so only then is it looked for; the batch's rows need not wait for the server.
-    const bool seekFirst = !productsWereEmpty_ || (article.withdrawn && numbersStored_.contains(number));
+    const bool seekFirst = !productsWereEmpty_ || (article.withdrawn && numbersStored_.mayHold(number));
     if (article.withdrawn && !seekFirst)
         return true;
     if (productsWereEmpty_)
-        numbersStored_.insert(number);
+        numbersStored_.add(number);
     std::optional<qint64> rowid;
     if (seekFirst && !products.find({number}, rowid)) {
         showError(suffix());

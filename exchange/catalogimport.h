@@ -4,11 +4,12 @@
 #include "exchange/officeimporttransaction.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace vandrel {
 
@@ -160,7 +161,27 @@ private:
     int logCheckpointPages_;
     bool bulkWriting_ = false;
     bool productsWereEmpty_ = false; // when the article pass began
-    QSet<qint32> numbersStored_;     // by this import, into a table that was empty
+    // The article numbers this import stored into a table that was empty: a bit each for
+    // numbers below 2^26 (8 MB at most, article numbers have seven digits); a larger
+    // number may always be there.
+    class NumberSet {
+    public:
+        void clear() { bits_.clear(); }
+        void add(qint32 n)
+        {
+            if (n < 0 || n >= limit)
+                return;
+            if (size_t(n) >= bits_.size())
+                bits_.resize(std::max<size_t>(size_t(n) + 1, bits_.size() * 2));
+            bits_[size_t(n)] = true;
+        }
+        bool mayHold(qint32 n) const { return n < 0 || n >= limit || (size_t(n) < bits_.size() && bits_[size_t(n)]); }
+
+    private:
+        static constexpr qint32 limit = 1 << 26;
+        std::vector<bool> bits_;
+    };
+    NumberSet numbersStored_;
     bool indexesLeftOut_ = false;    // Products' secondary indexes, built after the pass
     KeyedWriter* writing_ = nullptr; // the writer of the pass under way
     OfficeImportTransaction whole_{db_};

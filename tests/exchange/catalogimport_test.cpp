@@ -654,7 +654,7 @@ protected:
 
 VANDREL_ON_BOTH_ENGINES(CatalogImportOnBoth);
 
-TEST_P(CatalogImportOnBoth, RefusedRecordsAndAnArticleTwiceInABatchEndTheSameOnBothEngines)
+TEST_P(CatalogImportOnBoth, RefusedRecordsArticlesTwiceAndWithdrawnEndTheSameOnBothEngines)
 {
     QByteArray file;
     for (int i = 1; i <= 250; ++i) {
@@ -662,6 +662,9 @@ TEST_P(CatalogImportOnBoth, RefusedRecordsAndAnArticleTwiceInABatchEndTheSameOnB
             file += article(1000110, {{25, "Tweede"}});
         else if (i == 150) // twice in one batch
             file += article(1000140, {{25, "Nogmaals"}});
+        // Withdrawn: stored earlier in the same batch, stored in an earlier batch, never stored.
+        else if (i == 60 || i == 210 || i == 220)
+            file += article(i == 60 ? 1000030 : i == 210 ? 1000180 : 1000999, {{25, "*** VERVALLEN ***"}});
         else
             file += article(1000000 + i, i == 7 || i == 160 ? QMap<int, QByteArray>{{3, "GROEPCODE-TE-LANG"}}
                                          : i == 8           ? QMap<int, QByteArray>{{2, "abc"}}
@@ -680,7 +683,9 @@ TEST_P(CatalogImportOnBoth, RefusedRecordsAndAnArticleTwiceInABatchEndTheSameOnB
         endings << m.text.mid(m.text.lastIndexOf(QStringLiteral(" bij artikel ")));
     EXPECT_EQ(endings.join(u'|').toStdString(), " bij artikel 1000007| bij artikel 1000008| bij artikel 1000160");
     EXPECT_EQ(import.counts().errors, 3);
-    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Products")), QStringLiteral("245"));
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Products")), QStringLiteral("240"));
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Products WHERE ArtikelNr IN (1000030, 1000180, 1000999)")),
+              QStringLiteral("0"));
     EXPECT_EQ(column(QStringLiteral("SELECT Beschrijving FROM Products WHERE ArtikelNr IN (1000110, 1000140, 1000150) "
                                     "ORDER BY ArtikelNr")),
               QStringLiteral("Tweede,Nogmaals"));
