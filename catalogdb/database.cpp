@@ -465,6 +465,8 @@ void Database::idle()
         conn_->resetActiveStatements();
 }
 
+bool Database::finishSentAhead() { return !isOpen() || conn_->finishSentAhead(); }
+
 void Database::setBulkWriting(bool on, int logPages)
 {
     if (isOpen())

@@ -88,6 +88,11 @@ public:
     // Lets go of read locks during long loops (the page cache is kept: it stays valid,
     // and throwing it away would make the next batch read every page again).
     void idle();
+    // Reads the engine's answer to rows it sent ahead (the import's batches on the office
+    // server; refused rows are written again, their refusals reported) and ends what it
+    // held open for the next batch: before the program waits for the user, nothing stays
+    // open on the server. False when those rows could not be stored (the next step says why).
+    bool finishSentAhead();
 
     // For long bulk writes such as the catalog import: a page cache that holds the
     // indexes being filled (64 MB) and log checkpoints every logPages (32 MB) instead of

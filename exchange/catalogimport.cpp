@@ -112,7 +112,12 @@ void CatalogImport::showError(const QString& suffix)
         return;
     }
     ++counts_.errors;
-    msgBox(engineErrorText() + suffix, MsgIcon::Warning, MsgButtons::Ok, messageTitle);
+    // Before the message waits for the user: the answer to batches sent ahead (their
+    // refusals, for earlier records, come first), and nothing left open on the server.
+    const EngineError error = PendingError::get();
+    db_.finishSentAhead();
+    msgBox(error.text.isEmpty() ? QStringLiteral("Onbekende databasefout") + suffix : error.text + suffix,
+           MsgIcon::Warning, MsgButtons::Ok, messageTitle);
     PendingError::clear();
 }
 
@@ -128,6 +133,7 @@ void CatalogImport::stop(bool undone)
         db_.rollback();
     undone = undone || whole_.active();
     whole_.rollback();
+    db_.finishSentAhead();
     PendingError::clear();
     msgBox(QStringLiteral("De artikeldatabase kan niet worden bijgewerkt:") + QStringLiteral("\r\n") + cause
                + QStringLiteral("\r\n\r\n")
@@ -308,10 +314,10 @@ bool CatalogImport::importArticles(const QString& fileName, bool updateMode)
     }
     if (!stopped_ && !db_.commitTrans())
         showError(QString());
+    db_.idle();
+    products.reset(); // the last batch's answer read
     if (overlong && !stopped_)
         reportOverlong(fileName, count);
-    db_.idle();
-    products.reset();
     counts_.articles = count;
     if (stopped_)
         return true;
@@ -404,6 +410,7 @@ qint64 CatalogImport::importPairs(const QString& fileName, const QString& table,
     }
     if (!stopped_ && !db_.commitTrans())
         showError(QString());
+    rs.reset(); // the last batch's answer read
     if (reader.overlong() && !stopped_)
         reportOverlong(fileName, count);
     db_.idle();

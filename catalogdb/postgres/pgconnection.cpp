@@ -744,6 +744,7 @@ bool PgConnection::ensureConnected()
     beginDeferred_ = false;
     committedAlong_ = false;
     replay_ = {};
+    chainLeft_ = 0;
     if (std::exchange(sentAhead_, false) && !transactionLost_) {
         // Rows sent ahead went with the connection, their commit unknown: said once (with
         // a transaction under way, its loss says it).

@@ -172,11 +172,19 @@ public:
     bool readyToSend(bool withBegin = true);
     // Whether rows sent now with the commit that follows right after may go ahead.
     bool maySendAhead() const;
+    // The connection in COPY for rows to go ahead, in a transaction of their own whose
+    // COMMIT follows in the same message (after the answer to the batch before). False
+    // with the error noted.
+    bool openAheadCopy(const QByteArray& copySql);
     // The rows and their commit went out as one; replay writes them again if refused.
     void noteSentAhead(std::function<bool()> replay);
     // Rows that were to go ahead were refused at once: their transaction was rolled back
     // on the server, and its BEGIN waits again for the next statement.
-    void deferBeginAgain() { beginDeferred_ = true; }
+    void deferBeginAgain()
+    {
+        beginDeferred_ = true;
+        chainLeft_ = 0;
+    }
     bool finishSentAhead() override;
     bool replaying() const { return replaying_; }
     // The same beside a transaction under way: its failure does not spoil the transaction.
@@ -224,6 +232,12 @@ private:
     bool sentAhead_ = false;      // the server's answer to rows sent ahead is still to be read
     bool sentAheadFailed_ = false; // they were not stored: said at the next statement
     std::function<bool()> replay_;
+    QByteArray chainSql_; // the COPY of the message of batches under way
+    int chainLeft_ = 0;   // its COPYs still to come after the one sent last
+    // Reads the answer to rows sent ahead; keepNextCopy: the message's next COPY stays open
+    // for the caller's rows (copyOpen), otherwise it is ended unused.
+    bool takeAnswer(bool keepNextCopy, bool& copyOpen);
+    void endOpenCopy();
     // pg_ once the answer to rows sent ahead is read (for the lookups beside the statements).
     pg_conn* answered();
     PgConnection() = default;

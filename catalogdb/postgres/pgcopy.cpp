@@ -157,42 +157,45 @@ bool PgBulkInsert::send(EngineError& error, bool beforeCommit, std::function<boo
         error = c->errorFor(c->failLostTransaction());
         return false;
     }
-    // A batch that is its transaction's only work goes with that transaction's BEGIN and
-    // COMMIT in one message, and its answer is read before the next statement: the server
-    // stores it while the program reads the next records. A refusal then rolls back
+    // A batch that is its transaction's only work goes ahead, as a transaction of its own
+    // whose answer is read before the next statement (PgConnection::openAheadCopy): the
+    // server stores it while the program reads the next records. A refusal then rolls back
     // nothing but the batch, and the replay writes it row by row.
-    // The answer to the batch sent before comes first (its refused rows are written
-    // again before these).
-    if (!c->readyToSend(false)) {
-        error = c->errorFor(failed);
-        return false;
-    }
     const bool ahead = replay && beforeCommit && c->maySendAhead();
-    if (!ahead && !c->readyToSend()) {
-        error = c->errorFor(failed);
-        return false;
-    }
     PGconn* pg = c->handle();
-    const bool inTransaction = !ahead && PQtransactionStatus(pg) == PQTRANS_INTRANS;
-    // The savepoint and the COPY in one message: one round trip to begin, one to end.
-    const QByteArray sql = ahead ? "BEGIN; " + copySql_ + "; COMMIT" : inTransaction ? "SAVEPOINT jet_copy; " + copySql_ : copySql_;
     if (qEnvironmentVariableIsSet("VANDREL_PG_TRACE"))
-        qInfo("pg: %s (%lld rijen)", sql.constData(), qint64(rows_));
+        qInfo("pg: %s%s (%lld rijen)", ahead ? "(vooruit) " : "", copySql_.constData(), qint64(rows_));
+    bool inTransaction = false;
     PGresult* failure = nullptr;
     PGresult* done = nullptr;
     bool copying = false;
-    if (PQsendQuery(pg, sql.constData()) == 1) {
-        while (PGresult* r = PQgetResult(pg)) {
-            const auto status = PQresultStatus(r);
-            if (status == PGRES_COPY_IN) {
-                PQclear(r);
-                copying = true;
-                break;
+    if (ahead) {
+        if (!c->openAheadCopy(copySql_)) {
+            error = c->errorFor(failed);
+            return false;
+        }
+        copying = true;
+    } else {
+        if (!c->readyToSend()) {
+            error = c->errorFor(failed);
+            return false;
+        }
+        inTransaction = PQtransactionStatus(pg) == PQTRANS_INTRANS;
+        // The savepoint and the COPY in one message: one round trip to begin, one to end.
+        const QByteArray sql = inTransaction ? "SAVEPOINT jet_copy; " + copySql_ : copySql_;
+        if (PQsendQuery(pg, sql.constData()) == 1) {
+            while (PGresult* r = PQgetResult(pg)) {
+                const auto status = PQresultStatus(r);
+                if (status == PGRES_COPY_IN) {
+                    PQclear(r);
+                    copying = true;
+                    break;
+                }
+                if (status != PGRES_COMMAND_OK && !failure)
+                    failure = r;
+                else
+                    PQclear(r);
             }
-            if (status != PGRES_COMMAND_OK && !failure)
-                failure = r;
-            else
-                PQclear(r);
         }
     }
     if (copying) {
@@ -306,7 +309,7 @@ bool PgConnection::maySendAhead() const
 {
     // The batch is the transaction's only work, the outermost level, and no other writer
     // holds rows for the commit that follows.
-    return bulkWriting_ && beginDeferred_ && !replaying_ && !sentAhead_ && !transactionLost_ && transactionDepth == 1
+    return bulkWriting_ && beginDeferred_ && !replaying_ && !transactionLost_ && transactionDepth == 1
            && implicitSavepoint.isEmpty() && heldBack_.isEmpty();
 }
 
@@ -318,15 +321,96 @@ void PgConnection::noteSentAhead(std::function<bool()> replay)
     replay_ = std::move(replay);
 }
 
+// Batches sent ahead go in messages of this many transactions "BEGIN; COPY ...; COMMIT",
+// each COPY taking the next batch once the one before is answered: the server starts the
+// next batch's transaction as soon as it has committed one, without a round trip between.
+constexpr int batchesPerMessage = 32;
+
+bool PgConnection::openAheadCopy(const QByteArray& copySql)
+{
+    // The answer to the batch before comes first (its refused rows are written again before
+    // these); the message's next COPY takes these rows if it is for the same table.
+    bool open = false;
+    takeAnswer(copySql == chainSql_, open);
+    if (open) {
+        beginDeferred_ = false;
+        return true;
+    }
+    if (std::exchange(sentAheadFailed_, false))
+        return false;
+    committedAlong_ = false;
+    QByteArray sql;
+    for (int i = 0; i < batchesPerMessage; ++i)
+        sql += "BEGIN; " + copySql + "; COMMIT; ";
+    PGresult* failure = nullptr;
+    bool copying = false;
+    if (PQsendQuery(pg_, sql.constData()) == 1) {
+        while (PGresult* r = PQgetResult(pg_)) {
+            const auto status = PQresultStatus(r);
+            if (status == PGRES_COPY_IN) {
+                PQclear(r);
+                copying = true;
+                break;
+            }
+            if (status != PGRES_COMMAND_OK && !failure)
+                failure = r;
+            else
+                PQclear(r);
+        }
+    }
+    if (!copying) {
+        // Refused before its first row (the rest of the message is skipped): the BEGIN
+        // that ran is rolled back, the transaction's BEGIN waits again.
+        noteFailure(failure);
+        if (PQstatus(pg_) == CONNECTION_OK && PQtransactionStatus(pg_) != PQTRANS_IDLE)
+            PQclear(PQexec(pg_, "ROLLBACK"));
+        return false;
+    }
+    chainSql_ = copySql;
+    chainLeft_ = batchesPerMessage - 1;
+    beginDeferred_ = false;
+    return true;
+}
+
+void PgConnection::endOpenCopy()
+{
+    // Each COPY left in the message ends without rows (an empty transaction each), so the
+    // message ends as it was meant to, without a refusal in the server's log.
+    bool copying = true;
+    while (copying) {
+        copying = false;
+        if (PQputCopyEnd(pg_, nullptr) != 1)
+            break;
+        while (PGresult* r = PQgetResult(pg_)) {
+            copying = PQresultStatus(r) == PGRES_COPY_IN;
+            PQclear(r);
+            if (copying || PQstatus(pg_) != CONNECTION_OK)
+                break;
+        }
+    }
+    chainLeft_ = 0;
+    if (PQstatus(pg_) == CONNECTION_OK && PQtransactionStatus(pg_) != PQTRANS_IDLE)
+        PQclear(PQexec(pg_, "ROLLBACK"));
+}
+
 bool PgConnection::finishSentAhead()
 {
+    bool open = false;
+    return takeAnswer(false, open);
+}
+
+bool PgConnection::takeAnswer(bool keepNextCopy, bool& copyOpen)
+{
+    copyOpen = false;
     if (!sentAhead_ || !pg_)
         return true;
     sentAhead_ = false;
     const std::function<bool()> replay = std::exchange(replay_, {});
-    // The answers to "BEGIN; COPY; COMMIT" after the BEGIN's: the COPY's, then the COMMIT's.
+    // The answers to "BEGIN; COPY; COMMIT" after the BEGIN's: the COPY's, the COMMIT's, and
+    // where the message goes on, the next BEGIN's and its COPY waiting for rows.
     PGresult* failure = nullptr;
     int done = 0;
+    bool nextCopy = false;
     while (PGresult* r = PQgetResult(pg_)) {
         const auto status = PQresultStatus(r);
         if (status == PGRES_COMMAND_OK) {
@@ -335,6 +419,7 @@ bool PgConnection::finishSentAhead()
             PQclear(r);
         } else if (status == PGRES_COPY_IN) {
             PQclear(r);
+            nextCopy = true;
             break;
         } else if (!failure) {
             failure = r;
@@ -344,7 +429,19 @@ bool PgConnection::finishSentAhead()
         if (PQstatus(pg_) != CONNECTION_OK)
             break;
     }
-    if (!failure && done == 2)
+    if (nextCopy) {
+        // The batch is stored; the next COPY of its message waits for rows.
+        if (keepNextCopy && chainLeft_ > 0) {
+            --chainLeft_;
+            copyOpen = true;
+        } else {
+            endOpenCopy();
+        }
+        return true;
+    }
+    // The message has ended (or the rest of it was skipped after a refusal).
+    chainLeft_ = 0;
+    if (!failure && done >= 2)
         return true;
     if (PQstatus(pg_) != CONNECTION_OK || done > 0 || !replay) {
         // The connection went, or the commit itself failed: the rows are not stored, and

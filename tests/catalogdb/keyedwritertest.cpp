@@ -316,3 +316,52 @@ TEST_P(KeyedWriterOnBoth, ARefusedRowInABatchGivesItsOwnErrorAndTheRestIsStored)
         }
     }
 }
+
+// Batches one after the other as the import writes them (in bulk): on the server they go
+// ahead in one message, each batch its own transaction. A row refused in the middle batch
+// is reported before the next batch's refusal and before any later statement; every other
+// row of every batch is stored.
+TEST_P(KeyedWriterOnBoth, BatchesInARowKeepTheirRefusalsInOrderAndStoreTheRest)
+{
+    TableDef td = this->db->createTableDef(QStringLiteral("Reeks"));
+    td.appendField(td.createField(QStringLiteral("Nr"), Field::Long));
+    td.appendField(td.createField(QStringLiteral("Code"), Field::Text, 5));
+    Index pk = td.createIndex(QStringLiteral("PrimaryKey"));
+    pk.setFields(QStringLiteral("Nr"));
+    pk.setPrimary(true);
+    td.appendIndex(pk);
+    Index code = td.createIndex(QStringLiteral("CodeUniek"));
+    code.setFields(QStringLiteral("Code"));
+    code.setUnique(true);
+    td.appendIndex(code);
+    ASSERT_TRUE(this->db->appendTableDef(td)) << PendingError::get().text.toStdString();
+    this->db->setBulkWriting(true);
+    auto writer = KeyedWriter::open(*this->db, QStringLiteral("Reeks"), {QStringLiteral("Nr"), QStringLiteral("Code")});
+    ASSERT_TRUE(writer);
+    QStringList refusals;
+    writer->onRefusedRow([&refusals](const std::vector<qint64>& key, const EngineError& e) {
+        refusals << refusal(QString::number(key.front()), e);
+    });
+    // Ten batches of ten; batch 4 repeats a code of batch 2, batch 7 a code of batch 6.
+    for (int batch = 0; batch < 10; ++batch) {
+        ASSERT_TRUE(this->db->beginTrans());
+        for (int i = 0; i < 10; ++i) {
+            const int nr = batch * 10 + i;
+            const QByteArray code = nr == 43 ? "C21" : nr == 75 ? "C60" : "C" + QByteArray::number(nr);
+            writer->startRow();
+            ASSERT_TRUE(writer->setNumber(0, nr) && writer->setText(1, code));
+            PendingError::clear();
+            if (!writer->insertOrUpdate({nr})) // at once where nothing is held back
+                refusals << refusal(QString::number(nr), PendingError::get());
+        }
+        ASSERT_TRUE(this->db->commitTrans()) << PendingError::get().text.toStdString();
+    }
+    auto rs = this->db->openRecordset(QStringLiteral("SELECT COUNT(*) FROM Reeks"));
+    ASSERT_TRUE(rs);
+    const QString duplicate = QString::number(EngineError::DuplicateKey);
+    EXPECT_EQ(refusals.join(QStringLiteral(" | ")).toStdString(),
+              ("43: " + duplicate + " | 75: " + duplicate).toStdString());
+    EXPECT_EQ(rs->value(0).toInt(), 98);
+    writer.reset();
+    this->db->setBulkWriting(false);
+}
