@@ -104,6 +104,13 @@ int HayesModem::hangUp()
     default:
         break;
     }
+    if (carrierLost_ || (port_.reportsCarrier() && port_.isOpen() && !port_.carrier())) {
+        // The modem said NO CARRIER in the data just read (or dropped carrier detect before
+        // the next poll) and is back in command mode: it would not answer "+++". The call
+        // is over; end it now rather than escape.
+        endCall(false);
+        return 0;
+    }
     if (!port_.isOpen()) {
         hangUpErrorText_ = QStringLiteral("de seriële poort is gesloten");
         hangUpErrorNumber_ = 1;
@@ -167,11 +174,15 @@ void HayesModem::watchOnlineData(const QByteArray& bytes)
     // Without a carrier line the modem's own result is the only sign of a lost call. It
     // may come in pieces over several reads: the tail of the stream is what counts.
     onlineTail_ = (onlineTail_ + bytes.right(noCarrier.size())).right(noCarrier.size());
-    if (onlineTail_.endsWith(noCarrier) || bytes == noCarrier.mid(2))
+    if (onlineTail_.endsWith(noCarrier) || bytes == noCarrier.mid(2)) {
+        // Ended later, outside the reader that handed us the bytes; a hang-up asked for
+        // before then must know already.
+        carrierLost_ = true;
         QTimer::singleShot(0, this, [this] {
             if (phase_ == Phase::Online)
                 endCall(false);
         });
+    }
 }
 
 void HayesModem::onData()
@@ -215,6 +226,7 @@ void HayesModem::handleLine(const QByteArray& line)
     if (line.startsWith("CONNECT")) {
         phase_ = Phase::Online;
         onlineTail_.clear();
+        carrierLost_ = false;
         port_.setAssumedCarrier(true);
         emit callStateChanged(callstate::Connected);
     } else if (line == "BUSY") {
@@ -240,6 +252,7 @@ void HayesModem::onCarrier(bool present)
 void HayesModem::endCall(bool hungUpHere)
 {
     port_.setAssumedCarrier(false);
+    carrierLost_ = false;
     phase_ = port_.isOpen() ? Phase::Command : Phase::Closed;
     pending_.clear();
     // A call we drop goes straight to IDLE; one the other side or the line ends is

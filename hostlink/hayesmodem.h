@@ -84,6 +84,7 @@ private:
     QByteArray pending_;   // command-mode bytes not yet ending in CR/LF
     QList<QByteArray> answers_; // modem lines since the last command
     QByteArray onlineTail_;     // the last data-mode bytes, for a "NO CARRIER" split over reads
+    bool carrierLost_ = false;  // "NO CARRIER" seen in data mode, the call not yet ended
     qint32 requestId_ = 0;
     QString lineError_;
     QString hangUpErrorText_;

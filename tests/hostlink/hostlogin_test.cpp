@@ -307,3 +307,34 @@ TEST(HayesModem, ADialThatConnectsWhileItIsEndedIsPutOnHook)
     EXPECT_FALSE(port.isOpen()) << "the call that came through is ended by dropping DTR";
     EXPECT_EQ(states.last(), callstate::Idle);
 }
+
+// The host ends the call and the modem's "NO CARRIER" is read with the last data; the
+// call is only ended once the reader is done. A hang-up asked for in between must not
+// send "+++" to a modem that is back in command mode and will not answer it.
+TEST_F(ModemLogin, HangUpRightAfterNoCarrierInTheDataEndsTheCallQuietly)
+{
+    startModem();
+    SerialTransport port;
+    HayesModem tapi(port, clock);
+    QList<int> states;
+    QObject::connect(&tapi, &HayesModem::callStateChanged, [&states](int s) { states << s; });
+    ASSERT_TRUE(tapi.openLine(sim->ptyPath()));
+    tapi.dial("0201234567");
+    ASSERT_TRUE(clock.waitUntil([&tapi] { return tapi.online(); }, 5000));
+    // Unknown codes: the host refuses them and hangs up.
+    port.write("0000000\rfout\r");
+    QByteArray data;
+    ASSERT_TRUE(clock.waitUntil(
+        [&] {
+            data += port.readAll();
+            return data.endsWith("NO CARRIER\r\n");
+        },
+        5000))
+        << data.toStdString();
+    // As the host link reads: the bytes are watched, then the user hangs up at once.
+    tapi.watchOnlineData(data);
+    EXPECT_EQ(tapi.hangUp(), 0) << tapi.hangUpErrorText().toStdString();
+    EXPECT_FALSE(tapi.online());
+    EXPECT_EQ(states.mid(states.size() - 2), (QList<int>{callstate::Disconnected, callstate::Idle}));
+    EXPECT_FALSE(fromProgram("modem").contains("+++"));
+}
