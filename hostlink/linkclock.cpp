@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vandrel {
 
 void LinkClock::pump()
@@ -45,6 +47,14 @@ LinkClock& LinkClock::system()
 {
     static SteadyClock clock;
     return clock;
+}
+
+qint64 ScaledClock::nowMs() const
+{
+    const qint64 real = timer_.elapsed();
+    scaledMs_ += std::min(real - lastRealMs_, maxGapMs_) * factor_;
+    lastRealMs_ = real;
+    return scaledMs_;
 }
 
 void ManualClock::pump()

@@ -37,15 +37,24 @@ private:
 };
 
 // Real time running `factor` times faster: for tests against a live peer (sockets,
-// pseudo-terminals), where events still need real time to arrive.
+// pseudo-terminals), where events still need real time to arrive. The simulated peers
+// answer on the caller's own thread, so a stretch in which the process did not run (a
+// loaded machine) gave them no chance to answer either: a gap between two readings
+// counts as at most `maxGapMs` of real time. Waits read the clock every few milliseconds.
 class ScaledClock : public LinkClock {
 public:
-    explicit ScaledClock(int factor) : factor_(factor) { timer_.start(); }
-    qint64 nowMs() const override { return timer_.elapsed() * factor_; }
+    explicit ScaledClock(int factor, qint64 maxGapMs = 10) : factor_(factor), maxGapMs_(maxGapMs)
+    {
+        timer_.start();
+    }
+    qint64 nowMs() const override;
 
 private:
     QElapsedTimer timer_;
     int factor_;
+    qint64 maxGapMs_;
+    mutable qint64 lastRealMs_ = 0;
+    mutable qint64 scaledMs_ = 0;
 };
 
 // Virtual time that advances by a fixed step on each pump: deterministic tests of the

@@ -2,6 +2,8 @@
 #include "hostlink/hostlink.h"
 #include "hostlink/linkhelpers.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 using namespace vandrel;
@@ -161,6 +163,21 @@ TEST_F(HelperFixture, NothingIsSentOrConnectedWithoutALine)
     EXPECT_FALSE(IsConnected(link));
     SendLine(link, "TM TO 5388100\r"); // dropped, no wait, no crash
     EXPECT_FALSE(IsConnected(link));
+}
+
+// The test clock: short steps count in full, times the factor; a stall of the process
+// (a loaded machine) counts as one short step, so it cannot use up a wait's time-out.
+TEST(ScaledClock, CountsShortStepsInFullAndAStallAsOneShortStep)
+{
+    ScaledClock clock(20, 10);
+    qint64 before = clock.nowMs();
+    QThread::msleep(3);
+    EXPECT_GE(clock.nowMs() - before, 3 * 20);
+    before = clock.nowMs();
+    QThread::msleep(150);
+    const qint64 stall = clock.nowMs() - before;
+    EXPECT_GT(stall, 0);
+    EXPECT_LE(stall, 10 * 20);
 }
 
 } // namespace
