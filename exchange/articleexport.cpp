@@ -87,6 +87,8 @@ public:
     ExportBuffer() : storage_(1 << 17, Qt::Uninitialized), data_(storage_.data()) {}
     void append(const char* bytes, qsizetype n)
     {
+        if (n <= 0) // an empty value may come as a null pointer
+            return;
         reserve(n);
         std::memcpy(data_ + size_, bytes, size_t(n));
         size_ += n;

@@ -693,6 +693,41 @@ TEST_P(CatalogImportOnBoth, RefusedRecordsArticlesTwiceAndWithdrawnEndTheSameOnB
               QStringLiteral("0"));
 }
 
+// Cancelled while the third batch's events run (the main window closed): on both engines
+// the two committed batches stay and are what another seat sees, and the database is at
+// once usable again (on the server nothing of the batches sent ahead is left open).
+TEST_P(CatalogImportOnBoth, ACancelKeepsTheCommittedBatchesAndLeavesTheDatabaseUsable)
+{
+    QByteArray file;
+    for (int i = 1; i <= 500; ++i)
+        file += article(1000000 + i);
+    write(QStringLiteral("VDCDINFO"), file);
+    struct Closer final : RecordingWindow {
+        CatalogImport* import = nullptr;
+        void refresh() override
+        {
+            if (statuses.size() == 3)
+                import->cancel();
+        }
+    } closer;
+    CatalogImport import(*db, closer);
+    closer.import = &import;
+    import.setProductFileDirectory(dir.path());
+    import.setSettingsFile(dir.file(QStringLiteral("VANDREL4.INI")));
+    EXPECT_FALSE(import.run(importDir, true));
+    EXPECT_TRUE(import.cancelled());
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messageTexts().join(u'|').toStdString();
+    EXPECT_FALSE(db->inTransaction());
+    auto other = Database::open(dir.file(catalogDatabaseName));
+    ASSERT_TRUE(other);
+    auto seen = other->openRecordset(QStringLiteral("SELECT COUNT(*) FROM Products"));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->value(0).toInt(), 300);
+    ASSERT_TRUE(db->execute(QStringLiteral("DELETE * FROM Products WHERE ArtikelNr = 1000001")))
+        << PendingError::get().text.toStdString();
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Products")), QStringLiteral("299"));
+}
+
 // The connection to the server lost while a batch is held back for its COPY: the import
 // stops with one message (the engine error, not one per article), nothing of that batch
 // is stored, no transaction is left open, and the next action works again.
