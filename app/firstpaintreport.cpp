@@ -1,8 +1,9 @@
 #include "app/firstpaintreport.h"
 
+#include "app/core/processmemory.h"
+
 #include <QAbstractItemView>
 #include <QEvent>
-#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -11,17 +12,6 @@
 
 namespace vandrel {
 namespace {
-
-long peakResidentKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 class FirstPaintWatch final : public QObject {
 public:
@@ -41,7 +31,7 @@ protected:
                 const auto now = std::chrono::steady_clock::now().time_since_epoch();
                 std::printf("first-paint %lld %ld\n",
                             static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
-                            peakResidentKb());
+                            static_cast<long>(processStatusKb("VmHWM:")));
                 std::fflush(stdout);
                 std::_Exit(0);
             });

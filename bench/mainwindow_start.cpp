@@ -1,6 +1,7 @@
 // Time from start to the main window showing the first rows of the full list, and the
 // memory that takes, on a catalog of 500,000 articles (or the count given).
 #include "app/core/privateprofile.h"
+#include "app/core/processmemory.h"
 #include "app/core/settings.h"
 #include "browser/articlegrid.h"
 #include "browser/frmartinfo.h"
@@ -27,18 +28,6 @@
 using namespace vandrel;
 
 namespace {
-
-long residentKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // Rows straight through SQLite: the benchmark is about the window, not the import.
 bool fill(Database& db, int articles)
@@ -96,7 +85,7 @@ int main(int argc, char** argv)
     PrivateProfile::writeString(QStringLiteral("Updates"), QStringLiteral("LastProducts"),
                                 QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), settingsFileName());
 
-    const long before = residentKb();
+    const qint64 before = processStatusKb("VmRSS:");
     QElapsedTimer clock;
     clock.start();
     MainWindowServices s = databaseServices();
@@ -108,10 +97,10 @@ int main(int argc, char** argv)
     const QString first = model->data(model->index(0, 0), Qt::DisplayRole).toString();
     QApplication::processEvents();
     const qint64 ms = clock.elapsed();
-    const long after = residentKb();
+    const qint64 after = processStatusKb("VmRSS:");
     std::printf("artikelen: %d, rijen in de lijst: %d, eerste rij: %s\n", articles, model->rowCount(),
                 qPrintable(first));
     std::printf("start tot eerste rijen: %lld ms\n", static_cast<long long>(ms));
-    std::printf("geheugen: %ld MB in gebruik (%ld MB voor het venster)\n", after / 1024, (after - before) / 1024);
+    std::printf("geheugen: %lld MB in gebruik (%lld MB voor het venster)\n", after / 1024, (after - before) / 1024);
     return 0;
 }

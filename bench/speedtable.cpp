@@ -14,6 +14,7 @@
 #include "app/core/cp1252.h"
 #include "app/core/events.h"
 #include "app/core/privateprofile.h"
+#include "app/core/processmemory.h"
 #include "app/core/quickpak.h"
 #include "app/core/settings.h"
 #include "app/core/soundsave.h"
@@ -71,25 +72,15 @@ public:
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         ok_ = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
         clear.close();
-        startKb_ = statusKb("VmRSS:");
+        startKb_ = processStatusKb("VmRSS:");
     }
     double growthMb() const
     {
-        const qint64 peak = statusKb("VmHWM:");
+        const qint64 peak = processStatusKb("VmHWM:");
         return ok_ && startKb_ > 0 && peak > 0 ? std::max<qint64>(0, peak - startKb_) / 1024.0 : -1;
     }
 
 private:
-    static qint64 statusKb(const char* field)
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith(field))
-                return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-        return -1;
-    }
     qint64 startKb_ = 0;
     bool ok_ = false;
 };

@@ -447,6 +447,12 @@ int RebuildScanFile(Database& catalog, const QString& fileName, ProgressMeter* m
     return error;
 }
 
+void restampScanFile(Database& catalog, const QString& fileName)
+{
+    if (const auto stamp = catalog.changeStamp())
+        soundsave::replaceFile(stampFile(fileName), QByteArray::number(*stamp));
+}
+
 bool scanFileCurrent(Database& catalog, const QString& fileName)
 {
     if (!scanFileComplete(fileName))

@@ -68,6 +68,11 @@ bool scanFileComplete(const QString& fileName);
 // change count is noted beside the scan file ("VD-CLNT4.SCN.stamp") when it is built, so a
 // seat rebuilds its local scan file once another seat has changed the catalog.
 bool scanFileCurrent(Database& catalog, const QString& fileName);
+// Notes the catalog's present change count beside a scan file that was current: for a
+// writer whose own later changes cannot touch what the file holds (the import's notes
+// after it built the file, while the update locks keep other writers out), so its seat
+// does not build the same file again at its next start.
+void restampScanFile(Database& catalog, const QString& fileName);
 
 // Finds the next article whose entry holds every word of the search text (letter case
 // ignored, in any order). state: -1 starts a new search, 0 continues after the last hit,

@@ -490,6 +490,10 @@ void CatalogImport::finish(const QString& directory, bool updateMode)
         window_.progress().close();
         window_.setMainWindowEnabled(true);
     }
+    // The notes below move the server's change count on; they do not touch the scan file
+    // just built, which stays current for this seat.
+    const QString scan = productFile_ + scanFileName;
+    const bool scanCurrent = !finishedNoted && !stopped_ && !cancelled_ && scanFileCurrent(db_, scan);
     // The note "finished" still goes into the log that the end of bulk writing truncates.
     if (!finishedNoted && !stopped_ && !cancelledNow()) {
         if (!ImportRecord::markFinished(db_, counts_.articles))
@@ -498,6 +502,8 @@ void CatalogImport::finish(const QString& directory, bool updateMode)
         // they follow at the next import only; that is no reason to stop this one.
         else if (!whole_.commit())
             PendingError::clear();
+        if (scanCurrent && !stopped_)
+            restampScanFile(db_, scan);
     }
     endBulkWriting();
     if (stopped_)

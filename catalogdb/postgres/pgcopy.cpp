@@ -33,6 +33,26 @@ void appendCopyText(QByteArray& out, const char* text, qsizetype size)
     out.append(run, end - run);
 }
 
+// Sends sql, which ends in a COPY ... FROM STDIN, and reads the answers up to that COPY.
+// True: the connection takes the rows now. False: the first refusal, if any, in failure.
+bool startCopy(PGconn* pg, const QByteArray& sql, PGresult*& failure)
+{
+    if (PQsendQuery(pg, sql.constData()) != 1)
+        return false;
+    while (PGresult* r = PQgetResult(pg)) {
+        const auto status = PQresultStatus(r);
+        if (status == PGRES_COPY_IN) {
+            PQclear(r);
+            return true;
+        }
+        if (status != PGRES_COMMAND_OK && !failure)
+            failure = r;
+        else
+            PQclear(r);
+    }
+    return false;
+}
+
 } // namespace
 
 // The values of the next row, bound as to a prepared statement with the same text as
@@ -183,20 +203,7 @@ bool PgBulkInsert::send(EngineError& error, bool beforeCommit, std::function<boo
         inTransaction = PQtransactionStatus(pg) == PQTRANS_INTRANS;
         // The savepoint and the COPY in one message: one round trip to begin, one to end.
         const QByteArray sql = inTransaction ? "SAVEPOINT jet_copy; " + copySql_ : copySql_;
-        if (PQsendQuery(pg, sql.constData()) == 1) {
-            while (PGresult* r = PQgetResult(pg)) {
-                const auto status = PQresultStatus(r);
-                if (status == PGRES_COPY_IN) {
-                    PQclear(r);
-                    copying = true;
-                    break;
-                }
-                if (status != PGRES_COMMAND_OK && !failure)
-                    failure = r;
-                else
-                    PQclear(r);
-            }
-        }
+        copying = startCopy(pg, sql, failure);
     }
     if (copying) {
         // In pieces of a megabyte: libpq takes at most an int's worth at a time.
@@ -343,22 +350,7 @@ bool PgConnection::openAheadCopy(const QByteArray& copySql)
     for (int i = 0; i < batchesPerMessage; ++i)
         sql += "BEGIN; " + copySql + "; COMMIT; ";
     PGresult* failure = nullptr;
-    bool copying = false;
-    if (PQsendQuery(pg_, sql.constData()) == 1) {
-        while (PGresult* r = PQgetResult(pg_)) {
-            const auto status = PQresultStatus(r);
-            if (status == PGRES_COPY_IN) {
-                PQclear(r);
-                copying = true;
-                break;
-            }
-            if (status != PGRES_COMMAND_OK && !failure)
-                failure = r;
-            else
-                PQclear(r);
-        }
-    }
-    if (!copying) {
+    if (!startCopy(pg_, sql, failure)) {
         // Refused before its first row (the rest of the message is skipped): the BEGIN
         // that ran is rolled back, the transaction's BEGIN waits again.
         noteFailure(failure);

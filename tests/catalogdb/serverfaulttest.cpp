@@ -35,6 +35,18 @@ protected:
             cluster->start();
         selectFileEngine();
     }
+    // Bulk (Nr, Tekst), keyed by Nr: the table the writers fill.
+    void addBulkTable()
+    {
+        TableDef td = db->createTableDef(QStringLiteral("Bulk"));
+        td.appendField(td.createField(QStringLiteral("Nr"), Field::Long));
+        td.appendField(td.createField(QStringLiteral("Tekst"), Field::Text, 20));
+        Index pk = td.createIndex(QStringLiteral("PrimaryKey"));
+        pk.setFields(QStringLiteral("Nr"));
+        pk.setPrimary(true);
+        td.appendIndex(pk);
+        ASSERT_TRUE(db->appendTableDef(td));
+    }
     // Rows as another seat sees them (a connection of its own).
     qint64 rowsSeenElsewhere()
     {
@@ -112,14 +124,7 @@ TEST_F(ServerFault, StoppedServerGivesEngineErrorsUntilItIsBack)
 // stored, and the writer works again once the transaction is rolled back.
 TEST_F(ServerFault, LostConnectionBeforeHeldBackRowsAreSentFailsTheCommitOnceAndStoresNone)
 {
-    TableDef td = db->createTableDef(QStringLiteral("Bulk"));
-    td.appendField(td.createField(QStringLiteral("Nr"), Field::Long));
-    td.appendField(td.createField(QStringLiteral("Tekst"), Field::Text, 20));
-    Index pk = td.createIndex(QStringLiteral("PrimaryKey"));
-    pk.setFields(QStringLiteral("Nr"));
-    pk.setPrimary(true);
-    td.appendIndex(pk);
-    ASSERT_TRUE(db->appendTableDef(td));
+    ASSERT_NO_FATAL_FAILURE(addBulkTable());
     auto writer = KeyedWriter::open(*db, QStringLiteral("Bulk"), {QStringLiteral("Nr"), QStringLiteral("Tekst")});
     ASSERT_TRUE(writer);
     int refused = 0;
@@ -161,14 +166,7 @@ TEST_F(ServerFault, LostConnectionBeforeHeldBackRowsAreSentFailsTheCommitOnceAnd
 // that batch is stored, and the action after it works on a new connection.
 TEST_F(ServerFault, RowsSentAheadOfALostConnectionFailTheNextStepOnceAndStoreNone)
 {
-    TableDef td = db->createTableDef(QStringLiteral("Bulk"));
-    td.appendField(td.createField(QStringLiteral("Nr"), Field::Long));
-    td.appendField(td.createField(QStringLiteral("Tekst"), Field::Text, 20));
-    Index pk = td.createIndex(QStringLiteral("PrimaryKey"));
-    pk.setFields(QStringLiteral("Nr"));
-    pk.setPrimary(true);
-    td.appendIndex(pk);
-    ASSERT_TRUE(db->appendTableDef(td));
+    ASSERT_NO_FATAL_FAILURE(addBulkTable());
     EngineError e;
     const auto pid = db->connection()->selectServerRow("SELECT pg_backend_pid()", e);
     ASSERT_TRUE(pid) << e.text.toStdString();

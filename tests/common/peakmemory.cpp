@@ -1,23 +1,10 @@
 #include "peakmemory.h"
 
+#include "app/core/processmemory.h"
+
 #include <QFile>
 
 namespace vandrel::test {
-
-namespace {
-
-qint64 statusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-} // namespace
 
 namespace {
 
@@ -43,13 +30,13 @@ PeakMemory::PeakMemory()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     available_ = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
     clear.close();
-    startKb_ = statusKb("VmRSS:");
-    available_ = available_ && startKb_ > 0 && statusKb("VmHWM:") <= startKb_ + 1024;
+    startKb_ = processStatusKb("VmRSS:");
+    available_ = available_ && startKb_ > 0 && processStatusKb("VmHWM:") <= startKb_ + 1024;
 }
 
 double PeakMemory::growthMb() const
 {
-    return double(statusKb("VmHWM:") - startKb_) / 1024.0;
+    return double(processStatusKb("VmHWM:") - startKb_) / 1024.0;
 }
 
 } // namespace vandrel::test

@@ -691,6 +691,9 @@ TEST_P(CatalogImportOnBoth, RefusedRecordsArticlesTwiceAndWithdrawnEndTheSameOnB
               QStringLiteral("Tweede,Nogmaals"));
     EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Products WHERE ArtikelNr IN (1000007, 1000008, 1000160)")),
               QStringLiteral("0"));
+    // The import's own notes after it built the scan file leave that file current: the
+    // importing seat does not build it again at its next start.
+    EXPECT_TRUE(scanFileCurrent(*db, dir.path() + scanFileName));
 }
 
 // Cancelled while the third batch's events run (the main window closed): on both engines

@@ -1,0 +1,19 @@
+#include "app/core/processmemory.h"
+
+#include <QByteArray>
+#include <QFile>
+
+namespace vandrel {
+
+qint64 processStatusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace vandrel
