@@ -793,10 +793,28 @@ public:
 
     int run()
     {
+        // The driver removes and makes anew folders in its cache (the cluster, the catalogs,
+        // the round): only in a folder that is its own, new or marked as such, never in a
+        // folder of the user's given by mistake with --cache.
+        const QString mark = o_.cache + QStringLiteral("/vandrel-office.cache");
+        const QDir cacheDir(o_.cache);
+        // (A cache of an earlier driver is known by its catalog's "ready" note.)
+        if (cacheDir.exists() && !QFileInfo::exists(mark)
+            && cacheDir.entryList({QStringLiteral("catalog-*.ready")}, QDir::Files).isEmpty()
+            && !cacheDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty()) {
+            note(QStringLiteral("bench/office: %1 is geen map van deze meting (het kenmerk vandrel-office.cache "
+                                "ontbreekt en de map is niet leeg); er is niets gewijzigd. Kies een lege of nieuwe "
+                                "map met --cache.").arg(o_.cache));
+            return 1;
+        }
+        if (!QDir().mkpath(o_.cache)
+            || (!QFileInfo::exists(mark) && soundsave::replaceFile(mark, "bench/office\n") != 0)) {
+            note(QStringLiteral("bench/office: in %1 kan niet worden geschreven").arg(o_.cache));
+            return 1;
+        }
         // One run per cache at a time: a second one would remove the first's round folder
         // and drop its database under its seats. The same folder lock as the catalog
         // update's, let go by the system when a run dies.
-        QDir().mkpath(o_.cache);
         UpdateLock cacheLock;
         const UpdateLock::Result locked = cacheLock.tryLock(o_.cache);
         if (locked != UpdateLock::Result::Taken) {
