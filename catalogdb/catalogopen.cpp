@@ -419,6 +419,39 @@ QString setAsideName(const QString& file, const QDateTime& when)
     return name;
 }
 
+CatalogColumnCheck renameOldCatalogColumns(Database& catalog)
+{
+    CatalogColumnCheck check;
+    for (TableDef& td : catalog.tableDefs()) {
+        if (!recognisedCatalogTables().contains(td.name(), Qt::CaseInsensitive)) {
+            pumpEvents();
+            continue;
+        }
+        ++check.recognised;
+        const bool products = td.name().compare(u"Products", Qt::CaseInsensitive) == 0;
+        if (products)
+            check.products30 = td.fieldCount() == 30;
+        for (int i = 0; i < td.fieldCount(); ++i) {
+            Field& f = td.field(i);
+            for (const Rename& r : renames) {
+                if (f.name().compare(QLatin1String(r.found), Qt::CaseInsensitive) == 0) {
+                    if (f.setName(QString::fromLatin1(r.to)) && r.guilder)
+                        check.guilder = true;
+                    break;
+                }
+            }
+            // Guilder columns renamed by an earlier pass that was cut short (an older
+            // database extended in 6b) still have to go.
+            if ((products || td.name().compare(u"ScanTemp", Qt::CaseInsensitive) == 0) && isDummy(f.name()))
+                check.guilder = true;
+            pumpEvents();
+        }
+        pumpEvents();
+    }
+    PendingError::clear();
+    return check;
+}
+
 OpenOutcome OpenCatalogDatabases(const QString& directory, SettingsWindow* window)
 {
     DatabaseHandles& h = databaseHandles();
@@ -498,39 +531,14 @@ OpenOutcome OpenCatalogDatabases(const QString& directory, SettingsWindow* windo
             return OpenOutcome::NotOpened;
 
         // 5. Count the tables, rename old column names.
-        int recognised = 0;
-        bool products30 = false;
-        bool guilder = false;
+        CatalogColumnCheck check;
         {
             WaitCursor wait;
-            for (TableDef& td : h.catalog->tableDefs()) {
-                if (!recognisedCatalogTables().contains(td.name(), Qt::CaseInsensitive)) {
-                    pumpEvents();
-                    continue;
-                }
-                ++recognised;
-                const bool products = td.name().compare(u"Products", Qt::CaseInsensitive) == 0;
-                if (products)
-                    products30 = td.fieldCount() == 30;
-                for (int i = 0; i < td.fieldCount(); ++i) {
-                    Field& f = td.field(i);
-                    for (const Rename& r : renames) {
-                        if (f.name().compare(QLatin1String(r.found), Qt::CaseInsensitive) == 0) {
-                            if (f.setName(QString::fromLatin1(r.to)) && r.guilder)
-                                guilder = true;
-                            break;
-                        }
-                    }
-                    // Guilder columns renamed by an earlier pass that was cut short (an
-                    // older database extended in 6b) still have to go.
-                    if ((products || td.name().compare(u"ScanTemp", Qt::CaseInsensitive) == 0) && isDummy(f.name()))
-                        guilder = true;
-                    pumpEvents();
-                }
-                pumpEvents();
-            }
-            PendingError::clear();
+            check = renameOldCatalogColumns(*h.catalog);
         }
+        const int recognised = check.recognised;
+        const bool products30 = check.products30;
+        const bool guilder = check.guilder;
 
         // 6a.
         if (recognised < 4) {

@@ -29,6 +29,17 @@ enum class OpenOutcome { Opened, NotOpened, EndProgram };
 // and the program ends.
 OpenOutcome OpenCatalogDatabases(const QString& directory, SettingsWindow* window = nullptr);
 
+// Step 5 of the opening: the catalog's recognised tables counted, and their old column
+// names given the working ones ("ArtikelNummer" becomes "ArtikelNr", "PrijsPer" "Per", the
+// euro prices their plain names, the guilder ones "Dummy1"/"Dummy2"), as a delivered
+// catalog gets them at its first opening.
+struct CatalogColumnCheck {
+    int recognised = 0;      // tables of the catalog's own
+    bool products30 = false; // Products has the 30 columns of the old layout
+    bool guilder = false;    // guilder columns are left to drop
+};
+CatalogColumnCheck renameOldCatalogColumns(Database& catalog);
+
 // What a catalog file is, as far as opening it goes. Only Missing and Damaged (not a
 // database, truncated, corruption reported by the engine) may lead to a new database.
 // Busy: another connection (a second copy of the program) holds a lock that keeps

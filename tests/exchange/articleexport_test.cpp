@@ -1,6 +1,7 @@
 #include "app/core/celltext.h"
 #include "app/core/cp1252.h"
 #include "app/core/soundsave.h"
+#include "catalogdb/catalogopen.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
 #include "catalogdb/scanfile.h"
@@ -46,13 +47,8 @@ protected:
         BuildCatalogDatabase(dir.path(), 0);
         db = Database::open(dir.file(catalogDatabaseName));
         ASSERT_TRUE(db);
-        for (const char* table : {"Products", "ScanTemp", "Additionals", "Alternatives"}) {
-            auto td = db->tableDef(QLatin1String(table));
-            ASSERT_TRUE(td->field(QStringLiteral("ArtikelNummer"))->setName(QStringLiteral("ArtikelNr")));
-            if (auto* per = td->field(QStringLiteral("PrijsPer"))) {
-                ASSERT_TRUE(per->setName(QStringLiteral("Per")));
-            }
-        }
+        // The working column names, as a delivered catalog gets them at its first opening.
+        ASSERT_GE(renameOldCatalogColumns(*db).recognised, 4);
         // Group 10200 holds four articles whose description order differs from their
         // number order; one has no EAN number, one a description with an accent.
         add(1000004, "10200", "Afsluiter", "8712345000004", 12.5);

@@ -1,6 +1,7 @@
 #include "app/core/privateprofile.h"
 #include "app/core/quickpak.h"
 #include "app/core/settings.h"
+#include "catalogdb/catalogopen.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/connection.h"
 #include "catalogdb/database.h"
@@ -62,14 +63,8 @@ protected:
         BuildCatalogDatabase(dir.path(), 0);
         db = Database::open(dir.file(catalogDatabaseName));
         ASSERT_TRUE(db);
-        // The working names the program gives the columns on the first open.
-        for (const char* table : {"Products", "ScanTemp", "Additionals", "Alternatives"}) {
-            auto td = db->tableDef(QLatin1String(table));
-            ASSERT_TRUE(td->field(QStringLiteral("ArtikelNummer"))->setName(QStringLiteral("ArtikelNr")));
-            if (auto* per = td->field(QStringLiteral("PrijsPer"))) {
-                ASSERT_TRUE(per->setName(QStringLiteral("Per")));
-            }
-        }
+        // The working column names, as a delivered catalog gets them at its first opening.
+        ASSERT_GE(renameOldCatalogColumns(*db).recognised, 4);
         importDir = dir.path() + QStringLiteral("import/");
         QDir().mkpath(importDir);
         productDir = dir.path();
@@ -616,13 +611,8 @@ protected:
         BuildCatalogDatabase(dir.path(), 0);
         db = Database::open(dir.file(catalogDatabaseName));
         ASSERT_TRUE(db);
-        for (const char* table : {"Products", "ScanTemp", "Additionals", "Alternatives"}) {
-            auto td = db->tableDef(QLatin1String(table));
-            ASSERT_TRUE(td->field(QStringLiteral("ArtikelNummer"))->setName(QStringLiteral("ArtikelNr")));
-            if (auto* per = td->field(QStringLiteral("PrijsPer"))) {
-                ASSERT_TRUE(per->setName(QStringLiteral("Per")));
-            }
-        }
+        // The working column names, as a delivered catalog gets them at its first opening.
+        ASSERT_GE(renameOldCatalogColumns(*db).recognised, 4);
         importDir = dir.path() + QStringLiteral("import/");
         QDir().mkpath(importDir);
     }

@@ -1,3 +1,4 @@
+#include "catalogdb/catalogopen.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
 #include "catalogdb/engineselection.h"
@@ -75,14 +76,8 @@ protected:
         importer_ = Database::open(dir_.file(catalogDatabaseName));
         reader_ = Database::open(dir_.file(catalogDatabaseName));
         ASSERT_TRUE(importer_ && reader_);
-        // The working names the program gives the columns at its first opening.
-        for (const char* table : {"Products", "ScanTemp", "Additionals", "Alternatives"}) {
-            auto td = importer_->tableDef(QLatin1String(table));
-            ASSERT_TRUE(td->field(QStringLiteral("ArtikelNummer"))->setName(QStringLiteral("ArtikelNr")));
-            if (auto* per = td->field(QStringLiteral("PrijsPer"))) {
-                ASSERT_TRUE(per->setName(QStringLiteral("Per")));
-            }
-        }
+        // The working column names, as a delivered catalog gets them at its first opening.
+        ASSERT_GE(renameOldCatalogColumns(*importer_).recognised, 4);
         QDir().mkpath(dir_.file("update"));
         // The catalog before: 300 articles at 10,00.
         QByteArray before;
