@@ -68,6 +68,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 
 #include <libpq-fe.h>
 
@@ -168,6 +169,29 @@ public:
     {
         return run({bin_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data(), QStringLiteral("-m"), QStringLiteral("fast"),
                     QStringLiteral("-l"), folder_ + QStringLiteral("/server.log"), QStringLiteral("-w"), QStringLiteral("restart")});
+    }
+    // Stops (SIGSTOP) or lets go on (SIGCONT) the postmaster and every backend: a server
+    // behind a dead switch, as its seats see it (connections open, nothing answers).
+    bool signalAll(int signal)
+    {
+        QFile pidFile(data() + QStringLiteral("/postmaster.pid"));
+        if (!pidFile.open(QIODevice::ReadOnly))
+            return false;
+        const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toInt());
+        if (postmaster <= 0)
+            return false;
+        ::kill(postmaster, signal);
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (rest.size() > 1 && pid_t(rest[1].toInt()) == postmaster)
+                ::kill(pid_t(entry.toInt()), signal);
+        }
+        return true;
     }
     bool isRunning()
     {
@@ -286,6 +310,16 @@ public:
             return 1;
         }
         write({QStringLiteral("started"), QString::number(nowNs())});
+        // The seat's event loop: every pause over 50 ms is logged (the stall run's figure).
+        QTimer gapTimer;
+        qint64 lastTurnNs = nowNs();
+        QObject::connect(&gapTimer, &QTimer::timeout, [&] {
+            const qint64 now = nowNs();
+            if (now - lastTurnNs > 50'000'000)
+                write({QStringLiteral("gap"), QString::number(now), QString::number(double(now - lastTurnNs) / 1e6, 'f', 1)});
+            lastTurnNs = now;
+        });
+        gapTimer.start(10);
         ensureScanFile();
         catalogWatch_.watch(catalog_.get());
         // Bounded without the conductor too: a seat whose conductor is gone stops.
@@ -301,6 +335,8 @@ public:
                 search();
             else
                 orderSession();
+            // As the main window's event loop between two actions of its user.
+            QCoreApplication::processEvents();
         }
         write({QStringLiteral("stopped"), QString::number(nowNs())});
         return 0;
@@ -316,14 +352,14 @@ private:
         // The user reads the message before going on (and a seat whose server is gone does
         // not spin through thousands of failing actions a second).
         if (fields.value(0) == u"error")
-            QThread::msleep(250);
+            waitUntil([] { return false; }, 250);
     }
     // The pending engine error as a log line; false so callers can return it.
     bool engineError(const QString& what)
     {
         const EngineError e = PendingError::get();
         PendingError::clear();
-        write({QStringLiteral("error"), what, QString::number(e.number), e.text});
+        write({QStringLiteral("error"), what, QString::number(e.number), e.text, QString::number(nowNs())});
         return false;
     }
 
@@ -774,6 +810,8 @@ struct Options {
     bool tsv = false;
     bool killSeat = false;
     bool restartServer = false;
+    bool stallServer = false; // the server's processes stopped for stallSeconds
+    int stallSeconds = 30;
     bool peer = true;
     QString cache;
 };
@@ -894,7 +932,9 @@ private:
     {
         note(QStringLiteral("%1 plaatsen, %2 s%3%4...").arg(o_.seats).arg(o_.seconds)
                  .arg(o_.killSeat ? QStringLiteral(", een plaats gedood midden in een opslag") : QString())
-                 .arg(o_.restartServer ? QStringLiteral(", de server herstart") : QString()));
+                 .arg(o_.restartServer ? QStringLiteral(", de server herstart")
+                      : o_.stallServer ? QStringLiteral(", de server %1 s stilgezet").arg(o_.stallSeconds)
+                                       : QString()));
         std::vector<QProcess*> seats;
         for (int s = 1; s <= o_.seats; ++s)
             seats.push_back(startSeat(s, runDir_, true));
@@ -904,6 +944,7 @@ private:
         bool restarted = false, armed = false;
         std::optional<Clock::time_point> updaterDoneAt;
         Clock::time_point restartVictimAt{};
+        Clock::time_point stallEndsAt{};
         bool victimPending = false;
         QProcess* victim = seats.front();
         QString versionBefore;
@@ -941,7 +982,19 @@ private:
                 serverDownS_ = msSince(r0) / 1000;
                 note(QStringLiteral("server herstart: %1 (%2 s)").arg(serverRestarted_ ? QStringLiteral("gelukt") : QStringLiteral("mislukt")).arg(serverDownS_, 0, 'f', 1));
             }
-            if (!updater && now >= at(0.5)) {
+            if (o_.stallServer && !stallStartNs_ && now >= at(0.3)) {
+                stallStartNs_ = cluster_.signalAll(SIGSTOP) ? nowNs() : -1;
+                stallEndsAt = now + std::chrono::seconds(o_.stallSeconds);
+                note(QStringLiteral("server stilgezet (SIGSTOP)"));
+            }
+            if (stallStartNs_ > 0 && !stallEndNs_ && now >= stallEndsAt) {
+                cluster_.signalAll(SIGCONT);
+                stallEndNs_ = nowNs();
+                note(QStringLiteral("server gaat weer verder (SIGCONT)"));
+            }
+            // The update comes after a stall, not into it.
+            const bool stallOver = !o_.stallServer || (stallEndNs_ && now >= stallEndsAt + std::chrono::seconds(3));
+            if (!updater && now >= at(0.5) && stallOver) {
                 note(QStringLiteral("update van %1 artikelen inlezen...").arg(updateArticles));
                 versionBefore = catalogVersion();
                 updater = startPart({QStringLiteral("--import"), QStringLiteral("--run"), runDir_, QStringLiteral("--conninfo"), cluster_.conninfo(runDatabase)});
@@ -1034,7 +1087,7 @@ private:
         QStringList seatFiles;
         for (int s = 1; s <= o_.seats; ++s)
             seatFiles << runDir_ + QStringLiteral("/seat%1.log").arg(s);
-        const SeatLogs logs = readSeatLogs(seatFiles, o_.restartServer);
+        const SeatLogs logs = readSeatLogs(seatFiles, o_.restartServer || o_.stallServer);
         const SeatLogs peer = readSeatLogs({runDir_ + QStringLiteral("/peer/seat1.log")}, false);
         QStringList detail;
         const int lost = linesLostOrDoubled(logs, runDir_ + QStringLiteral("/orders/"), detail);
@@ -1092,7 +1145,7 @@ private:
             for (const auto& s : seat)
                 partial += beginStamp >= 0 && s.second > beginStamp && s.second < finalStamp;
         const int errors = logs.errors + logs.wrongLists + hungSeats_ + importMessages + (updaterUnfinished_ ? 1 : 0) +
-                           (o_.restartServer && !serverRestarted_ ? 1 : 0);
+                           (o_.restartServer && !serverRestarted_ ? 1 : 0) + (o_.stallServer && stallStartNs_ <= 0 ? 1 : 0);
 
         QList<Row> rows{
             {QStringLiteral("errors"), QString::number(errors), QString::number(peer.errors + peer.wrongLists), QStringLiteral("0")},
@@ -1115,6 +1168,12 @@ private:
             {QStringLiteral("order_rows_left"), QString::number(leftRows_), QString(), QStringLiteral("-")},
             {QStringLiteral("run_s"), number(runSeconds_, 1), QString(), QStringLiteral("-")},
         };
+        if (o_.stallServer) {
+            const StallFigures stall = stallFigures(logs, stallStartNs_, stallEndNs_);
+            rows << Row{QStringLiteral("stall_max_gap_s"), number(stall.maxGapS, 3), QString(), QStringLiteral("0.25")}
+                 << Row{QStringLiteral("stall_detected_s"), number(stall.detectedS, 1), QString(), QStringLiteral("20")};
+            detail << stall.detail;
+        }
         if (importErrors)
             detail << QStringLiteral("update: %1 artikelen met een fout").arg(importErrors);
         for (auto it = logs.errorKinds.begin(); it != logs.errorKinds.end(); ++it)
@@ -1185,6 +1244,7 @@ private:
     qint64 commitNs_ = 0;
     bool serverRestarted_ = false;
     double serverDownS_ = 0;
+    qint64 stallStartNs_ = 0, stallEndNs_ = 0; // -1: the server could not be stopped
     int hungSeats_ = 0;
     bool updaterUnfinished_ = false;
     double runSeconds_ = 0;
@@ -1212,6 +1272,8 @@ int main(int argc, char** argv)
             o.killSeat = true;
         else if (a == u"--restart-server")
             o.restartServer = true;
+        else if (a == u"--stall-server")
+            o.stallServer = true;
         else if (a == u"--no-peer")
             o.peer = false;
         else if (a == u"--seconds" && hasValue)
@@ -1232,7 +1294,7 @@ int main(int argc, char** argv)
         else if (a == u"--conninfo" && hasValue)
             conninfo = args[++i];
         else {
-            std::fprintf(stderr, "gebruik: office [--seconds N] [--seats N] [--articles N] [--kill-seat] [--restart-server] "
+            std::fprintf(stderr, "gebruik: office [--seconds N] [--seats N] [--articles N] [--kill-seat] [--restart-server] [--stall-server] "
                                  "[--tsv] [--no-peer] [--cache map]\n");
             return 2;
         }

@@ -93,11 +93,20 @@ SeatLogs readSeatLogs(const QStringList& files, bool connectionErrorsExpected)
         while (!f.atEnd()) {
             const QStringList v = QString::fromUtf8(f.readLine()).chopped(1).split(QLatin1Char('\t'));
             const QString& kind = v.value(0);
-            if (kind == u"started" && !stamps.isEmpty()) {
-                r.stamps << stamps; // a seat started again: a new process
-                r.updatesSeen << seen;
-                stamps.clear();
-                seen.clear();
+            if (kind == u"started") {
+                if (!stamps.isEmpty()) {
+                    r.stamps << stamps; // a seat started again: a new process
+                    r.updatesSeen << seen;
+                    stamps.clear();
+                    seen.clear();
+                }
+                r.processes << SeatLogs::Process{v.value(1).toLongLong(), 0, {}, {}};
+            } else if (kind == u"stopped") {
+                if (!r.processes.isEmpty())
+                    r.processes.last().stoppedNs = v.value(1).toLongLong();
+            } else if (kind == u"gap") {
+                if (!r.processes.isEmpty())
+                    r.processes.last().gaps << qMakePair(v.value(1).toLongLong(), v.value(2).toDouble());
             } else if (kind == u"search") {
                 ++r.searches;
                 r.searchMs.push_back(v.value(1).toDouble());
@@ -120,6 +129,8 @@ SeatLogs readSeatLogs(const QStringList& files, bool connectionErrorsExpected)
                 r.mismatchLines += v.value(2).toInt();
             } else if (kind == u"error") {
                 const int number = v.value(2).toInt();
+                if (isConnectionError(number) && !r.processes.isEmpty())
+                    r.processes.last().connectionErrorsNs << v.value(4).toLongLong();
                 if (connectionErrorsExpected && isConnectionError(number))
                     ++r.connectionErrors;
                 else
@@ -212,6 +223,38 @@ int linesLostOrDoubled(const SeatLogs& logs, const QString& ordersDir, QStringLi
         total += d;
     }
     return total + logs.mismatchLines;
+}
+
+StallFigures stallFigures(const SeatLogs& logs, qint64 startNs, qint64 endNs)
+{
+    StallFigures f;
+    if (startNs <= 0 || endNs <= startNs) {
+        f.detail << QStringLiteral("de server is niet stilgezet");
+        return f;
+    }
+    f.maxGapS = 0;
+    f.detectedS = 0;
+    int seat = 0;
+    for (const SeatLogs::Process& p : logs.processes) {
+        ++seat;
+        for (const auto& [gapEnd, ms] : p.gaps) {
+            const qint64 gapStart = gapEnd - qint64(ms * 1e6);
+            if (gapEnd >= startNs && gapStart <= endNs)
+                f.maxGapS = std::max(f.maxGapS, ms / 1000);
+        }
+        const bool aliveAtStart = p.startedNs && p.startedNs < startNs && (!p.stoppedNs || p.stoppedNs > startNs);
+        if (!aliveAtStart)
+            continue;
+        double detected = double(endNs - startNs) / 1e9;
+        for (const qint64 ns : p.connectionErrorsNs)
+            if (ns >= startNs && ns <= endNs) {
+                detected = double(ns - startNs) / 1e9;
+                break;
+            }
+        f.detectedS = std::max(f.detectedS, detected);
+        f.detail << QStringLiteral("stilstand: plaats %1 meldde de verbinding verbroken na %2 s").arg(seat).arg(detected, 0, 'f', 1);
+    }
+    return f;
 }
 
 } // namespace vandrel::officeload

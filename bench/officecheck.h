@@ -66,7 +66,28 @@ struct SeatLogs {
     };
     QHash<QString, QList<Version>> versions; // by order file name
     QHash<QString, QList<qint64>> openedAt;   // by order file name: when a seat opened it
+
+    // Per seat process: when it started and stopped (0: not logged, a killed seat), the
+    // pauses of its event loop over 50 ms (when each ended, and how long), and when it was
+    // told of a lost or unreachable server.
+    struct Process {
+        qint64 startedNs = 0, stoppedNs = 0;
+        QList<QPair<qint64, double>> gaps; // end ns, ms
+        QList<qint64> connectionErrorsNs;
+    };
+    QList<Process> processes;
 };
+
+// The seats while the server was stopped from startNs to endNs: the longest pause of any
+// seat's event loop that overlaps the stall, and how long the seats alive at its start took
+// to report the connection lost (the longest of them; a seat that reported nothing before
+// the stall ended counts the whole stall).
+struct StallFigures {
+    double maxGapS = -1;
+    double detectedS = -1;
+    QStringList detail;
+};
+StallFigures stallFigures(const SeatLogs& logs, qint64 startNs, qint64 endNs);
 
 // The engine errors of a lost or unreachable server.
 bool isConnectionError(int number);

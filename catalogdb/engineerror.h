@@ -42,6 +42,7 @@ struct EngineError {
         DiskFull = 3026,
         DiskError = 3043,
         ConnectionLost = 3146, // the office server's connection
+        Cancelled = 3059,      // the user ended a wait on the office server
         General = 3000,
     };
 };

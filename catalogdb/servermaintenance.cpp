@@ -1,6 +1,7 @@
 #include "catalogdb/servermaintenance.h"
 
 #include "app/core/events.h"
+#include "catalogdb/postgres/pgwait.h"
 #include "catalogdb/scanfile.h"
 
 #include <libpq-fe.h>
@@ -75,7 +76,7 @@ ServerMaintenance::ServerMaintenance(ServerSettings settings, ProgressMeter& met
 ServerMaintenance::Result ServerMaintenance::run(const QStringList& schemas)
 {
     Result result;
-    ConnectionPtr conn(PQconnectdb(settings_.connectionInfo().toUtf8().constData()));
+    ConnectionPtr conn(pgwait::connect(settings_.connectionInfo().toUtf8()));
     if (PQstatus(conn.get()) != CONNECTION_OK) {
         result.message = QStringLiteral("Het onderhoud van de database op %1 kan niet beginnen: de server is niet "
                                         "bereikbaar.\n\n(%2)")

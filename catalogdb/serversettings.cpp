@@ -58,6 +58,12 @@ QString ServerSettings::connectionInfo() const
     if (!tlsMode.isEmpty())
         parts << QStringLiteral("sslmode=") + quoted(tlsMode);
     parts << QStringLiteral("connect_timeout=") + quoted(QString::number(connectTimeoutSeconds));
+    // A network that goes silent (a dead switch, a laptop off the Wi-Fi) ends the
+    // connection within about 15 s, also while nothing is sent: keepalive probes after 5 s
+    // of silence, every 2 s, three unanswered end it; data unacknowledged for 15 s ends it.
+    // (Not used on a Unix socket.)
+    parts << QStringLiteral("keepalives=1 keepalives_idle=5 keepalives_interval=2 keepalives_count=3 "
+                            "tcp_user_timeout=15000");
     parts << QStringLiteral("application_name=") + quoted(QStringLiteral("Vandrel Catalogus"));
     return parts.join(QLatin1Char(' '));
 }

@@ -2,6 +2,7 @@
 
 #include "catalogdb/postgres/pgjetschema.h"
 #include "catalogdb/postgres/pgtext.h"
+#include "catalogdb/postgres/pgwait.h"
 
 #include <libpq-fe.h>
 
@@ -41,6 +42,16 @@ int kindOfType(Oid type)
 }
 
 QString utf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+// Why a new connection failed: the wait's own reason where the wait gave it up.
+QString connectFailure(PGconn* pg)
+{
+    switch (pgwait::lastEnding()) {
+    case pgwait::Ending::Cancelled: return pgwait::cancelledText();
+    case pgwait::Ending::Lost: return pgwait::silentText();
+    default: return utf8(PQerrorMessage(pg)).trimmed();
+    }
+}
 
 // A failure code of step(); the connection holds the error itself.
 constexpr int stepFailed = 1;
@@ -162,7 +173,7 @@ Result execParams(PGconn* pg, const char* sql, const QList<QByteArray>& values)
     std::vector<const char*> v;
     for (const QByteArray& b : values)
         v.push_back(b.constData());
-    return Result(PQexecParams(pg, sql, int(v.size()), nullptr, v.data(), nullptr, nullptr, 0));
+    return Result(pgwait::execParams(pg, sql, int(v.size()), nullptr, v.data(), nullptr, nullptr, 0));
 }
 
 } // namespace
@@ -186,7 +197,7 @@ PgStatement::~PgStatement()
     if (auto c = conn_.lock(); c && c->handle() && preparedIn_ == c->generation()) {
         // The server keeps a prepared statement until the session ends: give it back.
         c->finishSentAhead();
-        PGresult* r = PQexec(c->handle(), QByteArray("DEALLOCATE " + name_).constData());
+        PGresult* r = pgwait::exec(c->handle(), QByteArray("DEALLOCATE " + name_).constData());
         PQclear(r);
     }
 }
@@ -220,6 +231,8 @@ int PgStatement::step()
     auto c = conn_.lock();
     if (!c || !c->handle())
         return stepFailed;
+    if (pgwait::isWaiting(c->handle()))
+        return c->refuseWhileWaiting();
     if (!c->ensureConnected())
         return stepFailed;
     PGconn* pg = c->handle();
@@ -278,13 +291,13 @@ int PgStatement::step()
     }
     if (guarded && !c->run("SAVEPOINT jet_statement"))
         return stepFailed;
-    PGresult* r = PQexecPrepared(pg, name_.constData(), int(params_.size()), values.data(), lengths.data(),
+    PGresult* r = pgwait::execPrepared(pg, name_.constData(), int(params_.size()), values.data(), lengths.data(),
                                  formats.data(), 0);
     const auto status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const int code = c->noteFailure(r);
         if (guarded && PQstatus(pg) == CONNECTION_OK) {
-            PGresult* back = PQexec(pg, "ROLLBACK TO SAVEPOINT jet_statement; RELEASE SAVEPOINT jet_statement");
+            PGresult* back = pgwait::exec(pg, "ROLLBACK TO SAVEPOINT jet_statement; RELEASE SAVEPOINT jet_statement");
             PQclear(back);
         }
         return code;
@@ -338,7 +351,7 @@ bool PgStatement::ensurePrepared(PgConnection& c)
     if (seatTables_ == SeatTableUse::Rows && !c.ensureSeatTables())
         return false;
     c.finishSentAhead();
-    PGresult* r = PQprepare(c.handle(), name_.constData(), sql_.constData(), 0, nullptr);
+    PGresult* r = pgwait::prepare(c.handle(), name_.constData(), sql_.constData(), 0, nullptr);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         c.noteFailure(r);
         return false;
@@ -357,7 +370,7 @@ const PGresult* PgStatement::meta() const
         auto c = conn_.lock();
         auto* self = const_cast<PgStatement*>(this);
         if (c && c->handle() && c->ensureConnected() && self->ensurePrepared(*c) && c->finishSentAhead()) {
-            PGresult* d = PQdescribePrepared(c->handle(), name_.constData());
+            PGresult* d = pgwait::describePrepared(c->handle(), name_.constData());
             if (PQresultStatus(d) == PGRES_COMMAND_OK) {
                 description_ = d;
                 self->takeColumns(d);
@@ -520,12 +533,11 @@ QString PgConnection::schemaName(const QString& file)
 
 bool PgConnection::connect(EngineError& error)
 {
-    pg_ = PQconnectdb(conninfo_.toUtf8().constData());
+    pg_ = pgwait::connect(conninfo_.toUtf8());
     if (PQstatus(pg_) != CONNECTION_OK) {
         const QString host = utf8(PQhost(pg_));
         error = {3151, QStringLiteral("Geen verbinding met de databaseserver '%1': %2")
-                           .arg(host.isEmpty() ? QStringLiteral("(lokaal)") : host,
-                                utf8(PQerrorMessage(pg_)).trimmed())};
+                           .arg(host.isEmpty() ? QStringLiteral("(lokaal)") : host, connectFailure(pg_))};
         PQfinish(pg_);
         pg_ = nullptr;
         return false;
@@ -536,7 +548,7 @@ bool PgConnection::connect(EngineError& error)
 bool PgConnection::setUpSession(EngineError& error)
 {
     // Text as UTF-8, dates as the stored form "yyyy-MM-dd HH:mm:ss", numbers exactly.
-    Result settings(PQexec(pg_, "SET client_encoding = 'UTF8'; SET DateStyle = 'ISO, YMD'; "
+    Result settings(pgwait::exec(pg_, "SET client_encoding = 'UTF8'; SET DateStyle = 'ISO, YMD'; "
                                 "SET extra_float_digits = 1; SET standard_conforming_strings = on; "
                                 "SET client_min_messages = warning"));
     if (!settings.ok()) {
@@ -597,10 +609,10 @@ std::shared_ptr<PgConnection> PgConnection::open(const QString& conninfo, const 
 
 std::optional<bool> PgConnection::schemaExists(const QString& conninfo, const QString& file, EngineError& error)
 {
-    PGconn* pg = PQconnectdb(conninfo.toUtf8().constData());
+    PGconn* pg = pgwait::connect(conninfo.toUtf8());
     std::optional<bool> found;
     if (PQstatus(pg) != CONNECTION_OK) {
-        error = {3151, QStringLiteral("Geen verbinding met de databaseserver: %1").arg(utf8(PQerrorMessage(pg)).trimmed())};
+        error = {3151, QStringLiteral("Geen verbinding met de databaseserver: %1").arg(connectFailure(pg))};
     } else {
         Result r = execParams(pg, "SELECT 1 FROM pg_namespace WHERE nspname = $1", {schemaName(file).toUtf8()});
         if (r.ok())
@@ -614,12 +626,12 @@ std::optional<bool> PgConnection::schemaExists(const QString& conninfo, const QS
 
 bool PgConnection::dropSchema(const QString& conninfo, const QString& file, EngineError& error)
 {
-    PGconn* pg = PQconnectdb(conninfo.toUtf8().constData());
+    PGconn* pg = pgwait::connect(conninfo.toUtf8());
     bool ok = false;
     if (PQstatus(pg) != CONNECTION_OK) {
-        error = {3151, QStringLiteral("Geen verbinding met de databaseserver: %1").arg(utf8(PQerrorMessage(pg)).trimmed())};
+        error = {3151, QStringLiteral("Geen verbinding met de databaseserver: %1").arg(connectFailure(pg))};
     } else {
-        Result r(PQexec(pg, QByteArray("DROP SCHEMA IF EXISTS " + JetSql::quoteName(schemaName(file)).toUtf8()
+        Result r(pgwait::exec(pg, QByteArray("DROP SCHEMA IF EXISTS " + JetSql::quoteName(schemaName(file)).toUtf8()
                                        + " CASCADE")
                                 .constData()));
         ok = r.ok();
@@ -633,12 +645,12 @@ bool PgConnection::dropSchema(const QString& conninfo, const QString& file, Engi
 bool PgConnection::renameSchema(const QString& conninfo, const QString& fromFile, const QString& toFile,
                                 EngineError& error)
 {
-    PGconn* pg = PQconnectdb(conninfo.toUtf8().constData());
+    PGconn* pg = pgwait::connect(conninfo.toUtf8());
     bool ok = false;
     if (PQstatus(pg) != CONNECTION_OK) {
-        error = {3151, QStringLiteral("Geen verbinding met de databaseserver: %1").arg(utf8(PQerrorMessage(pg)).trimmed())};
+        error = {3151, QStringLiteral("Geen verbinding met de databaseserver: %1").arg(connectFailure(pg))};
     } else {
-        Result r(PQexec(pg, QByteArray("ALTER SCHEMA " + JetSql::quoteName(schemaName(fromFile)).toUtf8()
+        Result r(pgwait::exec(pg, QByteArray("ALTER SCHEMA " + JetSql::quoteName(schemaName(fromFile)).toUtf8()
                                        + " RENAME TO " + JetSql::quoteName(schemaName(toFile)).toUtf8())
                                 .constData()));
         ok = r.ok();
@@ -653,9 +665,9 @@ std::unique_ptr<PgSessionLock> PgSessionLock::tryTake(const QString& conninfo, q
                                                       EngineError& error)
 {
     outcome = Outcome::Failed;
-    PGconn* pg = PQconnectdb(conninfo.toUtf8().constData());
+    PGconn* pg = pgwait::connect(conninfo.toUtf8());
     if (PQstatus(pg) != CONNECTION_OK) {
-        error = {3151, QStringLiteral("Geen verbinding met de databaseserver: %1").arg(utf8(PQerrorMessage(pg)).trimmed())};
+        error = {3151, QStringLiteral("Geen verbinding met de databaseserver: %1").arg(connectFailure(pg))};
         PQfinish(pg);
         return nullptr;
     }
@@ -713,7 +725,7 @@ bool PgConnection::run(const QByteArray& sql)
     if (!pg_)
         return false;
     finishSentAhead();
-    PGresult* r = PQexec(pg_, sql.constData());
+    PGresult* r = pgwait::exec(pg_, sql.constData());
     const auto status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         noteFailure(r);
@@ -731,7 +743,7 @@ bool PgConnection::ensureConnected()
         return true;
     // The connection was lost: a transaction under way is gone with it (the server rolled
     // it back); the next action starts afresh on a new connection.
-    PQreset(pg_);
+    pgwait::reset(pg_);
     if (PQstatus(pg_) != CONNECTION_OK) {
         noteFailure(nullptr);
         return false;
@@ -761,6 +773,13 @@ bool PgConnection::ensureConnected()
     return true;
 }
 
+int PgConnection::refuseWhileWaiting()
+{
+    lastState_ = "55006";
+    lastMessage_.clear();
+    return stepFailed;
+}
+
 int PgConnection::failLostTransaction()
 {
     lastState_ = "08006";
@@ -784,6 +803,22 @@ int PgConnection::noteFailure(PGresult* r)
         lastMessage_ = utf8(PQerrorMessage(pg_)).trimmed();
     if (pg_ && PQstatus(pg_) != CONNECTION_OK)
         lastState_ = "08006";
+    // How the wait ended tells more than what libpq saw of it.
+    switch (pgwait::lastEnding()) {
+    case pgwait::Ending::Answered:
+        break;
+    case pgwait::Ending::Cancelled:
+        lastState_ = "57014";
+        break;
+    case pgwait::Ending::Lost:
+        lastState_ = "08006";
+        lastMessage_ = pgwait::silentText();
+        break;
+    case pgwait::Ending::Busy:
+        lastState_ = "55006";
+        lastMessage_.clear();
+        break;
+    }
     PQclear(r);
     return stepFailed;
 }
@@ -836,6 +871,11 @@ EngineError PgConnection::errorFor(int, const QString& context) const
         return {EngineError::ObjectExists, QStringLiteral("Het object bestaat al (%1).").arg(msg)};
     if (s == "42601" || s == "42883" || s == "42803" || s == "42P18")
         return {EngineError::SyntaxError, QStringLiteral("Syntaxisfout in de SQL-instructie (%1).").arg(msg)};
+    if (s == "57014")
+        return {EngineError::Cancelled, pgwait::cancelledText()};
+    if (s == "55006")
+        return {EngineError::Locked,
+                QStringLiteral("De databaseserver is nog bezig met een vorige opdracht; probeer het zo opnieuw.")};
     if (s == "53100")
         return {EngineError::DiskFull, QStringLiteral("De schijf van de databaseserver is vol.")};
     return {EngineError::General, QStringLiteral("Databasefout: %1.").arg(msg)};
@@ -892,16 +932,18 @@ QString PgConnection::columnList(const QString& table) const
 
 void PgConnection::loadNames() const
 {
-    names_.clear();
-    namesLoaded_ = monotonicMs();
-    if (!pg_)
-        return;
-    Result r(PQexec(const_cast<PgConnection*>(this)->answered(), "SELECT c.relname, a.attname FROM pg_class c "
+    if (!pg_ || pgwait::isWaiting(pg_))
+        return; // read again at the next use
+    Result r(pgwait::exec(const_cast<PgConnection*>(this)->answered(), "SELECT c.relname, a.attname FROM pg_class c "
                          "JOIN pg_namespace n ON n.oid = c.relnamespace "
                          "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
                          "WHERE c.relkind IN ('r', 'p', 'v') AND n.nspname NOT IN ('pg_catalog', "
                          "'information_schema', 'jet') AND n.nspname NOT LIKE 'pg_toast%'"));
-    for (int i = 0; r.ok() && i < r.rows(); ++i)
+    if (!r.ok())
+        return;
+    names_.clear();
+    namesLoaded_ = monotonicMs();
+    for (int i = 0; i < r.rows(); ++i)
         for (int col = 0; col < 2; ++col) {
             if (PQgetisnull(r.r, i, col))
                 continue;
@@ -1176,6 +1218,10 @@ Statement* PgConnection::prepare(const QString& sql, EngineError& error)
         error = closedError();
         return nullptr;
     }
+    if (pgwait::isWaiting(pg_)) {
+        error = errorFor(refuseWhileWaiting());
+        return nullptr;
+    }
     if (PgStatement* s = cache_.value(sql)) {
         s->reset();
         s->clearBindings();
@@ -1193,6 +1239,10 @@ std::unique_ptr<Statement> PgConnection::prepareSingle(const QString& sql, Engin
 {
     if (!pg_) {
         error = closedError();
+        return nullptr;
+    }
+    if (pgwait::isWaiting(pg_)) {
+        error = errorFor(refuseWhileWaiting());
         return nullptr;
     }
     if (sql.trimmed().isEmpty()) {
@@ -1255,7 +1305,7 @@ bool PgConnection::runBeside(const QByteArray& sql)
     // A failure leaves the transaction under way as it was.
     if (run("SAVEPOINT jet_beside; " + sql + "; RELEASE SAVEPOINT jet_beside"))
         return true;
-    PGresult* back = PQexec(pg_, "ROLLBACK TO SAVEPOINT jet_beside; RELEASE SAVEPOINT jet_beside");
+    PGresult* back = pgwait::exec(pg_, "ROLLBACK TO SAVEPOINT jet_beside; RELEASE SAVEPOINT jet_beside");
     PQclear(back);
     return false;
 }
@@ -1264,7 +1314,7 @@ std::optional<qint64> PgConnection::changeStamp()
 {
     if (!pg_ || !ensureConnected())
         return std::nullopt;
-    Result r(PQexec(answered(), QByteArray("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM "
+    Result r(pgwait::exec(answered(), QByteArray("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM "
                                     + JetSql::quoteName(schema_).toUtf8() + ".jet_changes")
                              .constData()));
     if (!r.ok() || r.rows() != 1)
@@ -1276,7 +1326,7 @@ bool PgConnection::advanceChangeStamp()
 {
     if (!pg_ || !ensureConnected())
         return false;
-    Result r(PQexec(answered(), QByteArray("SELECT nextval('" + JetSql::quoteName(schema_).toUtf8() + ".jet_changes')")
+    Result r(pgwait::exec(answered(), QByteArray("SELECT nextval('" + JetSql::quoteName(schema_).toUtf8() + ".jet_changes')")
                              .constData()));
     return r.ok();
 }
@@ -1293,7 +1343,7 @@ std::optional<QList<QByteArray>> PgConnection::selectServerRow(const QByteArray&
         error = errorFor(stepFailed);
         return std::nullopt;
     }
-    PGresult* r = PQexec(pg_, sql.constData());
+    PGresult* r = pgwait::exec(pg_, sql.constData());
     if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) < 1) {
         noteFailure(r);
         error = errorFor(stepFailed);

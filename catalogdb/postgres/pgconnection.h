@@ -200,6 +200,9 @@ public:
     bool transactionLost() const { return transactionLost_; }
     bool lastWasRollbackTo() const { return rolledBackTo_; }
     int failLostTransaction();
+    // A statement while another waits for the server on this connection (events ran
+    // meanwhile): refused at once; returns a step failure code.
+    int refuseWhileWaiting();
     void noteLostTransactionStep(bool rollbackTo, bool ended);
     void noteChanges(pg_result* result, bool insert);
     // The session's own copy of the seat tables (made from the schema's table on first use,

@@ -1,6 +1,7 @@
 #include "catalogdb/postgres/pgcopy.h"
 
 #include "catalogdb/postgres/pgconnection.h"
+#include "catalogdb/postgres/pgwait.h"
 
 #include <libpq-fe.h>
 
@@ -39,7 +40,7 @@ bool startCopy(PGconn* pg, const QByteArray& sql, PGresult*& failure)
 {
     if (PQsendQuery(pg, sql.constData()) != 1)
         return false;
-    while (PGresult* r = PQgetResult(pg)) {
+    while (PGresult* r = pgwait::getResult(pg)) {
         const auto status = PQresultStatus(r);
         if (status == PGRES_COPY_IN) {
             PQclear(r);
@@ -219,7 +220,7 @@ bool PgBulkInsert::send(EngineError& error, bool beforeCommit, std::function<boo
             c->noteBulkFilled(table_);
             return true;
         }
-        while (PGresult* r = PQgetResult(pg)) {
+        while (PGresult* r = pgwait::getResult(pg)) {
             const auto status = PQresultStatus(r);
             if (status == PGRES_COPY_IN) {
                 // The end never reached the server (the connection is gone).
@@ -247,7 +248,7 @@ bool PgBulkInsert::send(EngineError& error, bool beforeCommit, std::function<boo
         if (PQstatus(pg) == CONNECTION_OK) {
             // Sent ahead, the batch was the whole transaction: it ends with the refusal,
             // and the BEGIN waits again for the transaction's next statement.
-            PGresult* back = PQexec(pg, ahead ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT jet_copy; RELEASE SAVEPOINT jet_copy");
+            PGresult* back = pgwait::exec(pg, ahead ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT jet_copy; RELEASE SAVEPOINT jet_copy");
             PQclear(back);
             if (ahead)
                 c->deferBeginAgain();
@@ -355,7 +356,7 @@ bool PgConnection::openAheadCopy(const QByteArray& copySql)
         // that ran is rolled back, the transaction's BEGIN waits again.
         noteFailure(failure);
         if (PQstatus(pg_) == CONNECTION_OK && PQtransactionStatus(pg_) != PQTRANS_IDLE)
-            PQclear(PQexec(pg_, "ROLLBACK"));
+            PQclear(pgwait::exec(pg_, "ROLLBACK"));
         return false;
     }
     chainSql_ = copySql;
@@ -373,7 +374,7 @@ void PgConnection::endOpenCopy()
         copying = false;
         if (PQputCopyEnd(pg_, nullptr) != 1)
             break;
-        while (PGresult* r = PQgetResult(pg_)) {
+        while (PGresult* r = pgwait::getResult(pg_)) {
             copying = PQresultStatus(r) == PGRES_COPY_IN;
             PQclear(r);
             if (copying || PQstatus(pg_) != CONNECTION_OK)
@@ -382,7 +383,7 @@ void PgConnection::endOpenCopy()
     }
     chainLeft_ = 0;
     if (PQstatus(pg_) == CONNECTION_OK && PQtransactionStatus(pg_) != PQTRANS_IDLE)
-        PQclear(PQexec(pg_, "ROLLBACK"));
+        PQclear(pgwait::exec(pg_, "ROLLBACK"));
 }
 
 bool PgConnection::finishSentAhead()
@@ -403,7 +404,7 @@ bool PgConnection::takeAnswer(bool keepNextCopy, bool& copyOpen)
     PGresult* failure = nullptr;
     int done = 0;
     bool nextCopy = false;
-    while (PGresult* r = PQgetResult(pg_)) {
+    while (PGresult* r = pgwait::getResult(pg_)) {
         const auto status = PQresultStatus(r);
         if (status == PGRES_COMMAND_OK) {
             if (done++ == 0)
@@ -498,7 +499,7 @@ void PgConnection::setBulkWriting(bool on, int)
         run("SET default_statistics_target = 10");
     for (const QByteArray& table : filled) {
         const char* values[] = {table.constData()};
-        PGresult* r = PQexecParams(pg_,
+        PGresult* r = pgwait::execParams(pg_,
                                    "SELECT string_agg(DISTINCT quote_ident(a.attname), ',') FROM pg_index i "
                                    "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey) "
                                    "WHERE i.indrelid = $1::regclass",

@@ -1,5 +1,7 @@
 #include "catalogdb/postgres/pgjetschema.h"
 
+#include "catalogdb/postgres/pgwait.h"
+
 #include <libpq-fe.h>
 
 namespace vandrel {
@@ -233,12 +235,12 @@ bool PgJetSchema::ensure(PGconn* pg, EngineError& error)
         error = {3151, QStringLiteral("De databaseserver kan niet worden ingericht: %1")
                            .arg(QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed())};
         PQclear(r);
-        PQclear(PQexec(pg, "ROLLBACK"));
+        PQclear(pgwait::exec(pg, "ROLLBACK"));
         return false;
     };
     const auto current = [&]() {
         // The version is in the schema's comment ("Vandrel Catalogus n").
-        PGresult* r = PQexec(pg, "SELECT coalesce((SELECT substring(obj_description(oid, 'pg_namespace') "
+        PGresult* r = pgwait::exec(pg, "SELECT coalesce((SELECT substring(obj_description(oid, 'pg_namespace') "
                                  "FROM '[0-9]+$') FROM pg_namespace WHERE nspname = 'jet'), '0')");
         int v = -1;
         if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
@@ -249,18 +251,18 @@ bool PgJetSchema::ensure(PGconn* pg, EngineError& error)
     if (current() == version)
         return true;
     // One seat sets it up; the others wait for it and find it done.
-    PGresult* r = PQexec(pg, "BEGIN; SELECT pg_advisory_xact_lock(hashtext('vandrel jet schema'))");
+    PGresult* r = pgwait::exec(pg, "BEGIN; SELECT pg_advisory_xact_lock(hashtext('vandrel jet schema'))");
     if (PQresultStatus(r) != PGRES_TUPLES_OK)
         return fail(r);
     PQclear(r);
     if (current() != version) {
         const QByteArray sql = QByteArray(setupSql).replace("%VERSION%", QByteArray::number(version));
-        r = PQexec(pg, sql.constData());
+        r = pgwait::exec(pg, sql.constData());
         if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
             return fail(r);
         PQclear(r);
     }
-    r = PQexec(pg, "COMMIT");
+    r = pgwait::exec(pg, "COMMIT");
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         return fail(r);
     PQclear(r);

@@ -1,47 +1,22 @@
 #include "catalogdb/postgres/pgstream.h"
 
 #include "catalogdb/postgres/pgtext.h"
-
-#include "app/core/events.h"
-
-#include <QCoreApplication>
-#include <QThread>
+#include "catalogdb/postgres/pgwait.h"
 
 #include <libpq-fe.h>
-
-#include <cerrno>
-#include <poll.h>
-
 
 namespace vandrel {
 
 namespace {
 
 constexpr int stepFailed = 1; // as PgStatement's: the seat's connection holds the error
-// How long a wait for the server's next row goes without letting window events run.
-constexpr int pumpIntervalMs = 40;
 
-// Waits until the server has sent something more; the window's events run every
-// pumpIntervalMs meanwhile (a server that sorts, or waits for another seat's lock, before
-// its first rows; a slow network), as the export's own loop lets them run between rows.
-// False when the connection failed or was closed (the events may close every connection).
+// Waits until the server has sent something more, the window turning meanwhile (a server
+// that sorts, or waits for another seat's lock, before its first rows; a slow network).
+// False when the connection failed, was closed or the wait was given up.
 bool awaitInput(PgConnection& stream)
 {
-    const bool windowThread = QCoreApplication::instance()
-                              && QThread::currentThread() == QCoreApplication::instance()->thread();
-    for (;;) {
-        PGconn* pg = stream.handle();
-        if (!pg || PQsocket(pg) < 0)
-            return false;
-        pollfd socket{PQsocket(pg), POLLIN, 0};
-        const int ready = poll(&socket, 1, pumpIntervalMs);
-        if (ready > 0 || (ready < 0 && errno == EINTR))
-            return PQconsumeInput(pg) == 1;
-        if (ready < 0)
-            return false;
-        if (windowThread)
-            pumpEvents();
-    }
+    return pgwait::awaitInput(stream.handle());
 }
 
 // The next whole row from a COPY under way, as PQgetCopyData gives it (its size, -1 at the

@@ -365,8 +365,53 @@ bool PgCluster::runAsOwner(const QStringList& command) const
     return runCommand(command, root_ + QStringLiteral("/commands.log"), asPostgresUser_) == 0;
 }
 
+namespace {
+
+// The server's processes: the postmaster named in the data folder's pid file and its children.
+QList<pid_t> serverProcesses(const QString& dataDir)
+{
+    QFile pidFile(dataDir + QStringLiteral("/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return {};
+    const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toInt());
+    if (postmaster <= 0)
+        return {};
+    QList<pid_t> out{postmaster};
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const pid_t pid = pid_t(entry.toInt(&ok));
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, so read after its ')'.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && pid_t(rest[1].toInt()) == postmaster)
+            out << pid;
+    }
+    return out;
+}
+
+bool signalServer(const QString& dataDir, int signal)
+{
+    const QList<pid_t> pids = serverProcesses(dataDir);
+    for (const pid_t pid : pids)
+        kill(pid, signal);
+    return !pids.isEmpty();
+}
+
+} // namespace
+
+bool PgCluster::freeze() { return signalServer(dataDir_, SIGSTOP); }
+
+bool PgCluster::thaw() { return signalServer(dataDir_, SIGCONT); }
+
 bool PgCluster::start()
 {
+    thaw();
     const bool ok = runAsOwner({binDir_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), dataDir_,
                                 QStringLiteral("-l"), logFile(), QStringLiteral("-w"), QStringLiteral("-t"),
                                 QStringLiteral("60"), QStringLiteral("start")});
@@ -377,6 +422,7 @@ bool PgCluster::start()
 
 bool PgCluster::stop()
 {
+    thaw();
     const bool ok = runAsOwner({binDir_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), dataDir_,
                                 QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
                                 QStringLiteral("stop")});

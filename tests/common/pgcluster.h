@@ -66,6 +66,11 @@ public:
     bool start();
     bool restart() { return stop() && start(); }
     bool isRunning() const;
+    // Stops every process of the server (SIGSTOP: the postmaster and all its backends), as
+    // a server behind a dead switch looks to its seats: connections stay open, nothing
+    // answers. thaw() lets them go on (SIGCONT); start() and stop() thaw first.
+    bool freeze();
+    bool thaw();
     // Ends every other connection to database (pg_terminate_backend); how many.
     int terminateBackends(const QString& database);
 

@@ -91,6 +91,12 @@ TEST(ServerSettings, connectionInfoKeepsEveryValueWhole)
     EXPECT_EQ(parsed.value("sslmode"), "verify-full");
     EXPECT_FALSE(parsed.contains("password"));
     EXPECT_EQ(parsed.value("connect_timeout").toInt(), ServerSettings::connectTimeoutSeconds);
+    // A silent network ends the connection: keepalives and a user time-out on every one.
+    EXPECT_EQ(parsed.value("keepalives"), "1");
+    EXPECT_EQ(parsed.value("keepalives_idle"), "5");
+    EXPECT_EQ(parsed.value("keepalives_interval"), "2");
+    EXPECT_EQ(parsed.value("keepalives_count"), "3");
+    EXPECT_EQ(parsed.value("tcp_user_timeout"), "15000");
 
     EXPECT_EQ(ServerSettings::fromConnectionInfo(s.connectionInfo()), s);
 
