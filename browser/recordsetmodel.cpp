@@ -1,6 +1,8 @@
 #include "browser/recordsetmodel.h"
 
 #include "app/core/celltext.h"
+#include "catalogdb/engineerror.h"
+#include "catalogdb/serverwait.h"
 
 #include <QDateTime>
 #include <QMimeData>
@@ -55,6 +57,9 @@ const RecordsetModel::Block* RecordsetModel::blockFor(int row) const
     auto it = cache_.find(key);
     if (it != cache_.end())
         return &it.value();
+    // Rows are read while the grid paints: no events may run meanwhile.
+    QuietServerWait quiet;
+    const bool errorBefore = PendingError::isSet();
     // Reading a block moves the recordset; its current row is the caller's, so put it back.
     const Recordset::Bookmark current = recordset_->hasCurrent() ? recordset_->bookmark() : -1;
     Block block;
@@ -73,6 +78,13 @@ const RecordsetModel::Block* RecordsetModel::blockFor(int row) const
     }
     if (current >= 0)
         recordset_->setBookmark(current);
+    // A read that failed (the server busy with another statement of this seat, or gone)
+    // is not kept: the rows are read again at the next paint instead of staying blank.
+    if (!errorBefore && PendingError::isSet()) {
+        static Block unread;
+        unread = Block{};
+        return &unread;
+    }
     if (cacheOrder_.size() >= maxCachedBlocks)
         cache_.remove(cacheOrder_.takeFirst());
     cacheOrder_ << key;

@@ -39,6 +39,8 @@ namespace {
 
 Limits current;
 constexpr int eventSliceMs = 10;
+constexpr int quietProbeAfterMs = 1000;
+constexpr int quietProbeLimitMs = 3000;
 thread_local Ending ending = Ending::Answered;
 thread_local bool refusedNow = false; // a call refused while another waits (its caller reads it at once)
 // A wait given up ends the user's action: every further wait of it (on any connection; a
@@ -161,7 +163,17 @@ private:
 // user's Annuleren, the question whether the server still answers.
 class Watch {
 public:
-    explicit Watch(PGconn* pg) : pg_(pg), window_(onWindowThread()) { clock_.start(); }
+    explicit Watch(PGconn* pg) : pg_(pg), window_(onWindowThread())
+    {
+        clock_.start();
+        // A quiet wait freezes the window while it lasts: it asks sooner whether the server
+        // is still there (a paint's rows come in milliseconds from a server that answers).
+        if (QuietServerWait::active()) {
+            probeAfterMs_ = std::min(probeAfterMs_, qint64(quietProbeAfterMs));
+            probeLimitMs_ = std::min(probeLimitMs_, qint64(quietProbeLimitMs));
+            nextProbeAt_ = probeAfterMs_;
+        }
+    }
 
     // One turn; may give the wait up (the connection is then closed underneath).
     void tick(bool connecting)
@@ -200,8 +212,8 @@ public:
             const Probe::Outcome outcome = probe_->step();
             if (outcome == Probe::Answered) {
                 probe_.reset();
-                nextProbeAt_ = now + current.probeAfterMs;
-            } else if (outcome == Probe::Silent || now - probeStartedAt_ >= current.probeLimitMs) {
+                nextProbeAt_ = now + probeAfterMs_;
+            } else if (outcome == Probe::Silent || now - probeStartedAt_ >= probeLimitMs_) {
                 probe_.reset();
                 giveUp(Ending::Lost);
             }
@@ -229,6 +241,8 @@ private:
     QElapsedTimer clock_;
     std::unique_ptr<BusyNotice> notice_;
     std::unique_ptr<Probe> probe_;
+    qint64 probeAfterMs_ = current.probeAfterMs;
+    qint64 probeLimitMs_ = current.probeLimitMs;
     qint64 nextProbeAt_ = current.probeAfterMs;
     qint64 probeStartedAt_ = 0;
     qint64 cancelledAt_ = -1;
