@@ -293,3 +293,165 @@ TEST_P(MainWindowLists, ListsComeInTheOrderOfTheLocalFiles)
 }
 
 VANDREL_ON_BOTH_ENGINES(MainWindowLists);
+
+// The office server on a bad day: down, then back.
+class ServerLists : public MainWindowLists {};
+
+TEST_P(ServerLists, WhileTheServerIsDownEverySearchSaysSoAndShowsNoList)
+{
+    FrmArtinfo& w = start();
+    search("Omschrijving", "kraan");
+    ASSERT_GT(shown(w.table3()).size(), 1);
+    ASSERT_TRUE(cluster()->stop());
+    ui_.allowUnexpectedOkMessages(true);
+    const std::pair<const char*, QString> searches[] = {
+        {"Omschrijving", "kraan"},
+        {"Fabrikant", world_->manufacturers().first().name},
+        {"Productreeks", world_->series().first().name},
+        {"Productnummer", ""},
+    };
+    const auto reportedLoss = [&](const QString& what) {
+        ASSERT_FALSE(ui_.messages().isEmpty()) << what.toStdString();
+        for (const auto& m : ui_.messages()) {
+            EXPECT_FALSE(m.text.contains("Er zijn geen artikelen gevonden")) << what.toStdString();
+            EXPECT_TRUE(m.text.contains("verbinding met de databaseserver")) << what.toStdString() << ": "
+                                                                             << m.text.toStdString();
+        }
+        ui_.clearRecorded();
+    };
+    for (const auto& [mode, text] : searches) {
+        search(mode, text);
+        reportedLoss(mode);
+        EXPECT_TRUE(shown(w.table3()).isEmpty()) << mode;
+        if (std::string(mode) != "Fabrikant" && std::string(mode) != "Productreeks") { // their names are read first
+            EXPECT_TRUE(w.data3()->caption().startsWith("Fout bij zoeken: ")) << w.data3()->caption().toStdString();
+        }
+    }
+    w.chooseGroup(101010000, "Wastafelkranen");
+    reportedLoss("group");
+    EXPECT_TRUE(shown(w.table3()).isEmpty());
+    EXPECT_EQ(w.data3()->caption(), "Fout bij zoeken: Productgroep = Wastafelkranen");
+    KlasseForm* form = openClassification();
+    ASSERT_TRUE(form);
+    reportedLoss("classification");
+    EXPECT_EQ(form->groupList()->count(), 0);
+}
+
+TEST_P(ServerLists, AfterTheServerCameBackTheListsWorkAtOnce)
+{
+    FrmArtinfo& w = start();
+    for (const char* how : {"restarted", "sessions ended"}) {
+        SCOPED_TRACE(how);
+        if (std::string(how) == "restarted")
+            ASSERT_TRUE(cluster()->restart());
+        else
+            ASSERT_GT(cluster()->terminateBackends(serverDatabase()), 0);
+        // The first action on each connection learns of the loss (and says so); the
+        // next one has the server again.
+        ui_.allowUnexpectedOkMessages(true);
+        search("Productnummer", "");
+        ui_.clearRecorded();
+        ui_.allowUnexpectedOkMessages(false);
+
+        // A name search reads the illustrations (a read-only handle) and then the catalog.
+        search("Fabrikant", world_->manufacturers().first().name);
+        EXPECT_GT(shown(w.table3()).size(), 1) << w.data3()->caption().toStdString();
+        search("Productreeks", world_->series().first().name);
+        EXPECT_GT(shown(w.table3()).size(), 1) << w.data3()->caption().toStdString();
+        // The colour list copies its DISTINCT into a temporary table on that handle.
+        KlasseForm* form = openClassification();
+        ASSERT_TRUE(form);
+        int colours = 0;
+        for (int g = 0; g < form->groupList()->count(); ++g) {
+            form->groupList()->setCurrentIndex(g);
+            for (int k = 0; k < KlasseForm::propertyCount; ++k)
+                if (form->valueList(k)->property("Tag").toString() == "Kleurnaam" && !form->valueList(k)->isHidden())
+                    colours += form->valueList(k)->count();
+        }
+        EXPECT_GT(colours, 10);
+        EXPECT_TRUE(ui_.messages().isEmpty()) << ui_.messages().first().text.toStdString();
+        form->close();
+    }
+}
+
+TEST_P(ServerLists, AReadOnlyHandleRefusesWritesButKeepsItsTemporaryTables)
+{
+    start();
+    Database* pictures = databaseHandles().illustration.get();
+    for (const char* write : {"DELETE * FROM Series", "UPDATE Series SET SerieNaam = 'x'",
+                              "INSERT INTO Series (SerieKode) VALUES (999)", "CREATE TABLE Nieuw (A LONG)",
+                              "DROP TABLE Series", "CREATE INDEX Naam ON Series (SerieNaam)"}) {
+        SCOPED_TRACE(write);
+        PendingError::clear();
+        EXPECT_FALSE(pictures->execute(write));
+        EXPECT_EQ(PendingError::get().number, EngineError::ReadOnly);
+    }
+    PendingError::clear();
+    const QStringList distinct = column(pictures, "SELECT DISTINCT KleurenWaaier FROM Series ORDER BY KleurenWaaier");
+    EXPECT_GT(distinct.size(), 2) << PendingError::get().text.toStdString();
+    EXPECT_EQ(column(pictures, "SELECT COUNT(*) FROM Series").value(0).toInt(), world_->series().size());
+}
+
+TEST_P(ServerLists, AnotherSeatsUpdateLeavesTheGridsAsAFreshSearchShowsThem)
+{
+    FrmArtinfo& w = start();
+    // A list read from the catalog itself (a search list holds copies of the rows).
+    const QString supplierNumbers = QStringLiteral("AN-1");
+    search("Productnummer", supplierNumbers);
+    const QString number = shown(w.table3()).value(3);
+    ASSERT_TRUE(w.GetArtikel(number));
+    w.DetailsVisible(true);
+    w.DMenu_Click(0); // back to the list, the details' grid keeps its rows
+    // What a grid shows: every cell as text, and the column widths.
+    const auto look = [](ArticleGrid* grid) {
+        QStringList cells;
+        for (int c = 0; c < grid->recordsetModel()->columnCount(); ++c)
+            cells << QString::number(grid->columnWidth(c)) + ": " + shown(grid, grid->recordsetModel()->fieldName(c)).join(u';');
+        return cells;
+    };
+
+    // Another seat imports an update: one price changes.
+    QFile artinfo(dir_.file("ARTINFO.TXT"));
+    ASSERT_TRUE(artinfo.open(QIODevice::ReadOnly));
+    QByteArray record;
+    for (const QByteArray& line : artinfo.readAll().split('\n'))
+        if (line.startsWith(number.toLatin1() + '|') && line.count('|') == 26)
+            record = line;
+    ASSERT_FALSE(record.isEmpty());
+    QList<QByteArray> fields = record.split('|');
+    fields[11] = "12345";
+    QDir().mkpath(dir_.file("update"));
+    QFile update(dir_.file("update/VDCDINFO"));
+    ASSERT_TRUE(update.open(QIODevice::WriteOnly));
+    update.write(fields.join('|') + "\n9999999|" + QDate::currentDate().toString("yyyyMMdd").toLatin1() + "|\r\n");
+    update.close();
+    {
+        auto otherSeat = Database::open(dir_.file(catalogDatabaseName));
+        ASSERT_TRUE(otherSeat);
+        QuietImport window;
+        CatalogImport import(*otherSeat, window);
+        import.setProductFileDirectory(dir_.file("other/"));
+        QDir().mkpath(dir_.file("other"));
+        import.setSettingsFile(dir_.file("other/VANDREL4.INI"));
+        ui_.allowUnexpectedOkMessages(true);
+        ASSERT_TRUE(import.run(dir_.file("update/"), true));
+        ui_.allowUnexpectedOkMessages(false);
+    }
+    ui_.clearRecorded();
+
+    // The seat's next key: the grids follow the update.
+    QTest::keyClick(w.txtZoek(), Qt::Key_End);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.data3()->caption(), "De artikelgegevens zijn bijgewerkt door een andere werkplek.");
+    const QStringList list = look(w.table3());
+    const QStringList details = look(w.table());
+    EXPECT_TRUE(list.join(u'\n').contains("123,45")) << "the new price, formatted";
+
+    search("Productnummer", supplierNumbers);
+    ASSERT_TRUE(w.GetArtikel(number));
+    EXPECT_EQ(list, look(w.table3()));
+    EXPECT_EQ(details, look(w.table()));
+    EXPECT_TRUE(ui_.messages().isEmpty()) << ui_.messages().first().text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, ServerLists, ::testing::Values(EngineKind::Postgres), engineName);
