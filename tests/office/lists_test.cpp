@@ -287,7 +287,7 @@ TEST_P(MainWindowLists, ListsComeInTheOrderOfTheLocalFiles)
     // group's first article's, not the smallest.
     form->groupList()->setCurrentText(QStringLiteral("Douche- en badkranen"));
     EXPECT_EQ(items(form->valueList(0)), QStringList({"150", "120"}));
-    EXPECT_EQ(lists > 50, true) << lists;
+    EXPECT_GT(lists, 50);
     EXPECT_GT(colourLists, 5) << "the colour lists read the catalog across files on both engines";
     EXPECT_TRUE(ui_.messages().isEmpty()) << ui_.messages().first().text.toStdString();
 }
