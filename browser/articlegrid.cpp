@@ -89,6 +89,32 @@ void ArticleGrid::bind(DataControl* data)
     };
     connect(data, &DataControl::refreshed, this, follow);
     connect(data, &DataControl::reposition, this, follow);
+    // The same columns read again (another seat's update, an import) keep their widths,
+    // formats and alignments: the view's reset would otherwise show raw numbers in
+    // default widths until the next search.
+    RecordsetModel* m = data->model();
+    connect(m, &QAbstractItemModel::modelAboutToBeReset, this, [this, m] {
+        if (m->columnCount() == 0)
+            return; // the empty step of a refresh: the columns before it count
+        kept_.clear();
+        for (int column = 0; column < m->columnCount(); ++column)
+            kept_ << KeptColumn{m->fieldName(column), columnWidth(column), m->numberFormat(column),
+                                m->alignment(column)};
+    });
+    connect(m, &QAbstractItemModel::modelReset, this, [this, m] {
+        if (m->columnCount() != kept_.size())
+            return;
+        for (int column = 0; column < m->columnCount(); ++column)
+            if (m->fieldName(column) != kept_[column].field)
+                return;
+        applyingLayout_ = true;
+        for (int column = 0; column < m->columnCount(); ++column) {
+            setColumnWidth(column, kept_[column].width);
+            m->setNumberFormat(column, kept_[column].format);
+            m->setAlignment(column, kept_[column].alignment);
+        }
+        applyingLayout_ = false;
+    });
 }
 
 int ArticleGrid::storedWidth(int column) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/columnlayout.h"
+
 #include <QTableView>
 
 namespace vandrel {
@@ -48,7 +50,14 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    struct KeptColumn {
+        QString field;
+        int width;
+        QString format;
+        columnlayout::Alignment alignment;
+    };
     DataControl* data_ = nullptr;
+    QList<KeptColumn> kept_; // the columns before the model's last reset
     bool applyingLayout_ = false;
     double widthScale_ = 1.0;
 };

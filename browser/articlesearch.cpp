@@ -47,7 +47,9 @@ QString manufacturerCodeQuery(const QString& text)
 
 QString scanTempSource(const QString& cols)
 {
-    return QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM ScanTemp");
+    // The order the local file gave by its key, made explicit: the server returns the
+    // rows of a table in the order they happen to be stored.
+    return QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM ScanTemp ORDER BY ArtikelNr");
 }
 
 QString descriptionInsert(const QString& pendingList)

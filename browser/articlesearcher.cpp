@@ -7,6 +7,7 @@
 #include "browser/articlegrid.h"
 #include "browser/columnlayout.h"
 #include "browser/datacontrol.h"
+#include "browser/listfailure.h"
 #include "catalogdb/database.h"
 #include "catalogdb/eanlookup.h"
 #include "catalogdb/scanfile.h"
@@ -48,7 +49,11 @@ void ArticleSearcher::search(Mode mode, const QString& text)
             return;
         }
         w_.showListView();
-        ScanSearch(text);
+        // A search that failed has no hits to tell of: the failure is shown instead.
+        if (!ScanSearch(text)) {
+            showListFailure(*w_.list, QStringLiteral("Omschrijving = ") + text, searchFailedMessage(), failure_);
+            break;
+        }
         w_.list->setCaption(QStringLiteral("Omschrijving = ") + text);
         // Without hits the empty list says nothing by itself.
         if (w_.list->recordCount() == 0 && !tooManyHits_)
@@ -73,10 +78,14 @@ void ArticleSearcher::search(Mode mode, const QString& text)
 
 void ArticleSearcher::showSource(const QString& source, const QString& status)
 {
+    FirstEngineError failure;
     w_.list->setRecordSource(source);
-    if (!status.isNull())
-        w_.list->setCaption(status);
-    w_.list->refresh();
+    w_.list->setCaption(status);
+    if (!w_.list->refresh() && failure.note()) {
+        showListFailure(*w_.list, status, searchFailedMessage(), failure.error());
+        return;
+    }
+    PendingError::clear();
     w_.grid->SetColumnWidth();
 }
 
@@ -110,13 +119,22 @@ void ArticleSearcher::searchSqlQuery(const QString& text)
 void ArticleSearcher::collectByCode(Mode mode, const QString& text)
 {
     const bool series = mode == Mode::Productreeks;
+    const QString status = (series ? QStringLiteral("Productreeks = ") : QStringLiteral("Fabrikant = ")) + text;
     Database* illustrations = w_.illustrations ? w_.illustrations() : nullptr;
     Database* catalog = w_.catalog ? w_.catalog() : nullptr;
+    FirstEngineError failure;
     std::unique_ptr<Recordset> codes;
     if (illustrations)
         codes = illustrations->openRecordset(series ? seriesCodeQuery(text) : manufacturerCodeQuery(text),
                                              Recordset::ForwardOnly, Recordset::ReadOnly);
+    if (!codes && failure.note()) {
+        // Nothing was changed yet: the list stays as it was.
+        PendingError::clear();
+        msgBox(searchFailedMessage() + QStringLiteral("\r\n\r\n") + failure.error().text, MsgIcon::Critical);
+        return;
+    }
     PendingError::clear();
+    failure = FirstEngineError();
     if (!codes || !codes->hasCurrent() || !catalog) {
         msgBox(QStringLiteral("Er zijn geen artikelen gevonden die aan de criteria voldoen"), MsgIcon::Warning);
         return;
@@ -124,7 +142,7 @@ void ArticleSearcher::collectByCode(Mode mode, const QString& text)
     const QString codeField = series ? QStringLiteral("SerieKode") : QStringLiteral("FabrikantKode");
     catalog->execute(QStringLiteral("DELETE * FROM ScanTemp"));
     QString pending;
-    for (; codes->hasCurrent(); codes->moveNext()) {
+    for (; !failure.note() && codes->hasCurrent(); codes->moveNext()) {
         bool numeric = false;
         const qlonglong code = codes->value(0).toLongLong(&numeric);
         if (!numeric)
@@ -135,26 +153,32 @@ void ArticleSearcher::collectByCode(Mode mode, const QString& text)
             pending.clear();
         }
     }
-    if (!pending.isEmpty())
+    if (!pending.isEmpty() && !failure.note())
         catalog->execute(codeInsert(codeField, pending));
     codes->close();
-    PendingError::clear();
     w_.showListView();
-    showSource(scanTempSource(listColumns()),
-               (series ? QStringLiteral("Productreeks = ") : QStringLiteral("Fabrikant = ")) + text);
+    if (failure.note()) {
+        w_.list->setRecordSource(scanTempSource(listColumns()));
+        showListFailure(*w_.list, status, searchFailedMessage(), failure.error());
+        return;
+    }
+    showSource(scanTempSource(listColumns()), status);
 }
 
-void ArticleSearcher::ScanSearch(const QString& text)
+bool ArticleSearcher::ScanSearch(const QString& text)
 {
     using namespace quickpak;
     Database* catalog = w_.catalog ? w_.catalog() : nullptr;
     Recordset* products = w_.products ? w_.products() : nullptr;
     tooManyHits_ = false;
+    failure_ = {};
     if (!catalog || !products)
-        return;
+        return true;
+    FirstEngineError failure;
     int handle = 0;
     FOpenAll(w_.scanFile(), AccessRead, ShareCompatibility, handle);
     catalog->execute(QStringLiteral("DELETE * FROM ScanTemp"));
+    failure.note();
 
     // The list shows the emptied table meanwhile and does not react to moves.
     w_.list->setRecordSource(QStringLiteral("ScanTemp"));
@@ -163,16 +187,18 @@ void ArticleSearcher::ScanSearch(const QString& text)
     w_.showListView();
     shared().BatchInProgress = true;
 
-    if (handle != 0) {
+    // Errors are looked at after each step, so the list and the suspension flag are always
+    // restored; a search that failed is rolled back and reported, never shown as its hits.
+    if (handle != 0 && !failure.note()) {
         // One transaction for the seeks and the inserts: each statement would otherwise
         // take and give back the database's read lock.
         catalog->beginTrans();
         qint32 state = -1;
-        bool more = ScanFind(handle, *products, state, text);
+        bool more = !failure.note() && ScanFind(handle, *products, state, text);
         QSet<qint32> taken;
         qint32 previous = 0;
         QString pending;
-        while (more) {
+        while (more && !failure.note()) {
             const qint32 article = products->value(QStringLiteral("ArtikelNr")).toInt();
             // The same article may come back, in a row or later (a seek lands on the next
             // number when a key is gone): it is inserted once.
@@ -194,18 +220,26 @@ void ArticleSearcher::ScanSearch(const QString& text)
             state = 0;
             more = ScanFind(handle, *products, state, text);
         }
-        if (!pending.isEmpty())
+        if (!pending.isEmpty() && !failure.note())
             catalog->execute(descriptionInsert(pending));
-        catalog->commitTrans();
+        if (failure.note())
+            catalog->rollback();
+        else
+            catalog->commitTrans();
+        failure.note();
         catalog->idle();
         FClose(handle);
     }
-    PendingError::clear();
     w_.list->setRecordSource(scanTempSource(listColumns()));
-    w_.list->refresh();
-    w_.grid->SetColumnWidth();
+    if (!failure.note() && !w_.list->refresh())
+        failure.note();
+    PendingError::clear();
+    if (!failure.isSet())
+        w_.grid->SetColumnWidth();
     w_.list->blockSignals(false);
     shared().BatchInProgress = false;
+    failure_ = failure.error();
+    return !failure.isSet();
 }
 
 } // namespace vandrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/articlesearch.h"
+#include "catalogdb/engineerror.h"
 
 #include <QString>
 
@@ -35,7 +36,10 @@ public:
     // Enter in the search box.
     void search(articlesearch::Mode mode, const QString& text);
 
-    void ScanSearch(const QString& text);
+    // False when an engine call failed (lastFailure() says which): the list then holds no
+    // result of this search.
+    bool ScanSearch(const QString& text);
+    const EngineError& lastFailure() const { return failure_; }
 
 private:
     void collectByCode(articlesearch::Mode mode, const QString& text);
@@ -45,6 +49,7 @@ private:
 
     Window w_;
     bool tooManyHits_ = false; // the last description search stopped at its limit
+    EngineError failure_;      // why the last description search failed
 };
 
 } // namespace vandrel

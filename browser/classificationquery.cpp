@@ -16,20 +16,30 @@ QString groupQuery()
 
 QString valuesQuery(const QString& groupCode, int n)
 {
+    // Each value once, in the order the group's articles first show it (group, then
+    // article number, as the list shows them): the order a scan of the group's index gave
+    // on the local file, made explicit, since the first value is the one chosen. Per value
+    // its first group (a), and per value and group its first article (b).
     const QString field = QStringLiteral("Klassificatie_%1").arg(n);
-    return QStringLiteral("SELECT DISTINCT ") + field + QStringLiteral(" FROM Products ") +
-           QStringLiteral("WHERE ProduktGroep LIKE '") + sqlEscaped(groupCode.trimmed()) + QStringLiteral("*' ") +
-           QStringLiteral("AND ") + field + QStringLiteral(" > '0'");
+    const QString rows = QStringLiteral(" FROM Products WHERE ProduktGroep LIKE '") + sqlEscaped(groupCode.trimmed()) +
+                         QStringLiteral("*' AND ") + field + QStringLiteral(" > '0' GROUP BY ") + field;
+    return QStringLiteral("SELECT a.%1 FROM (SELECT %1, MIN(ProduktGroep) AS groep").arg(field) + rows +
+           QStringLiteral(") AS a INNER JOIN (SELECT %1, ProduktGroep, MIN(ArtikelNr) AS eerste").arg(field) + rows +
+           QStringLiteral(", ProduktGroep) AS b ON (a.%1 = b.%1 AND a.groep = b.ProduktGroep) ").arg(field) +
+           QStringLiteral("ORDER BY a.groep, b.eerste");
 }
 
 QString colourValuesQuery(const QString& groupCode, int n, const QString& catalogPath)
 {
-    return QStringLiteral("SELECT DISTINCT Kleurnaam, KleurCode FROM ColorSpecifications ") +
+    // Each colour once, in the order of the fans' key (fan, then colour code): the order
+    // the local file gave, made explicit.
+    return QStringLiteral("SELECT Kleurnaam, KleurCode FROM ColorSpecifications ") +
            QStringLiteral("WHERE KleurenWaaier IN (SELECT ") + QStringLiteral("KleurenWaaier FROM Series ") +
            QStringLiteral("WHERE Series.SerieKode IN (SELECT ") + QStringLiteral("SerieKode FROM Products ") +
            QStringLiteral("IN '") + sqlEscaped(catalogPath) + QStringLiteral("' ") +
            QStringLiteral("WHERE Products.ProduktGroep LIKE '") + sqlEscaped(groupCode.trimmed()) +
-           QStringLiteral("*' ") + QStringLiteral("AND Products.Klassificatie_%1 > '0'))").arg(n);
+           QStringLiteral("*' ") + QStringLiteral("AND Products.Klassificatie_%1 > '0')) ").arg(n) +
+           QStringLiteral("GROUP BY Kleurnaam, KleurCode ORDER BY MIN(KleurenWaaier), KleurCode");
 }
 
 qint64 roundHalfEven(double value)

@@ -14,6 +14,7 @@
 #include "browser/articlesearcher.h"
 #include "browser/columnlayout.h"
 #include "browser/datacontrol.h"
+#include "browser/listfailure.h"
 #include "browser/groupfile.h"
 #include "browser/listoutput.h"
 #include "browser/digiform.h"
@@ -140,7 +141,8 @@ QIcon letterIcon(const QString& letter, const QColor& colour)
 
 } // namespace
 
-FrmArtinfo::FrmArtinfo(MainWindowServices services) : services_(std::move(services))
+FrmArtinfo::FrmArtinfo(MainWindowServices services)
+    : services_(std::move(services)), catalogWatch_(services_.catalogWatchIntervalMs)
 {
     setObjectName(QStringLiteral("FrmArtinfo"));
     setWindowTitle(QStringLiteral("Vandrel Interactieve Catalogus"));
@@ -1241,15 +1243,17 @@ void FrmArtinfo::chooseGroup(qint32 itemData, const QString& text)
     const QString mainGroup = QString::number(QStringLiteral("%1").arg(itemData, 11, 10, QLatin1Char('0')).left(3).toInt());
     Data3_->setCaption(QStringLiteral("Productgroep = ") + text);
     SetGroupColour(mainGroup);
+    FirstEngineError failure;
+    Data3_->setRecordSource(QStringLiteral("SELECT ") + columnlayout::ReeksDef(Table3_->objectName()) +
+                            QStringLiteral(" FROM Products WHERE ProduktGroep LIKE '") + prefix +
+                            QStringLiteral("*' ORDER BY ProduktGroep, ArtikelNr"));
+    if (!Data3_->refresh() && failure.note()) {
+        showListFailure(*Data3_, Data3_->caption(), searchFailedMessage(), failure.error());
+        return;
+    }
     PendingError::clear();
-    setListSource(QStringLiteral("SELECT ") + columnlayout::ReeksDef(Table3_->objectName()) +
-                  QStringLiteral(" FROM Products WHERE ProduktGroep LIKE '") + prefix +
-                  QStringLiteral("*' ORDER BY ProduktGroep, ArtikelNr"));
-    if (PendingError::isSet()) {
-        const EngineError e = PendingError::get();
-        msgBox(QString::number(e.number) + QStringLiteral(": ") + e.text, MsgIcon::Critical);
-        PendingError::clear();
-    } else if (Data3_->recordCount() == 0) {
+    Table3_->SetColumnWidth();
+    if (Data3_->recordCount() == 0) {
         msgBox(QStringLiteral("Deze Productgroep bevat geen artikelen"), MsgIcon::Critical);
     }
 }

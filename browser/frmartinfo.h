@@ -83,6 +83,8 @@ struct MainWindowServices {
     // another seat or copy is updating, with the Dutch reason in refusal.
     std::function<std::shared_ptr<void>(FrmArtinfo& window, const QString& folder, QString& refusal)> holdCatalogImport;
     std::function<void(FrmArtinfo& window, const QStringList& orderFiles)> sendOrders;
+    // How often at most the window looks whether another seat switched the catalog.
+    int catalogWatchIntervalMs = 2000;
 };
 
 // FrmArtinfo: the main window with the group tree, the article list and details, the

@@ -8,6 +8,7 @@
 #include "browser/classificationquery.h"
 #include "browser/columnlayout.h"
 #include "browser/datacontrol.h"
+#include "browser/listfailure.h"
 #include "catalogdb/database.h"
 
 #include <QLabel>
@@ -42,6 +43,7 @@ bool FrmKleuren::Form_Load()
         return false;
     }
     WaitCursor wait;
+    FirstEngineError failure;
     const QString fanText = QString::number(fan);
     std::unique_ptr<Recordset> scheme =
         db->openRecordset(QStringLiteral("SELECT * FROM ColorSchemes WHERE KleurenWaaier = ") + fanText);
@@ -54,6 +56,15 @@ bool FrmKleuren::Form_Load()
         QStringLiteral(" ORDER BY KleurCode"));
     QFont swatchFont = font();
     swatchFont.setPointSizeF(7);
+    // A fan that cannot be read is no fan without colours.
+    if ((!scheme || !colours) && failure.note()) {
+        PendingError::clear();
+        msgBox(QStringLiteral("De kleurenwaaier kan niet worden gelezen:") + QStringLiteral("\r\n\r\n") +
+                   failure.error().text,
+               MsgIcon::Critical);
+        close();
+        return false;
+    }
     if (colours) {
         for (bool row = colours->moveFirst(); row && colours->hasCurrent(); row = colours->moveNext()) {
             const QVariant codeValue = colours->value(QStringLiteral("KleurCode"));
@@ -131,11 +142,10 @@ void FrmKleuren::Label1_Click(int index)
     DataControl* data = host_.listData();
     data->setRecordSource(statement);
     data->setCaption(QStringLiteral("Kleur = ") + swatch->toolTip());
-    PendingError::clear();
-    if (!data->refresh()) {
-        msgBox(QStringLiteral("De selectie kan niet worden uitgevoerd.") + QStringLiteral("\n\n") +
-                   PendingError::get().text,
-               MsgIcon::Critical);
+    FirstEngineError failure;
+    if (!data->refresh() && failure.note()) {
+        showListFailure(*data, data->caption(), QStringLiteral("De selectie kan niet worden uitgevoerd."),
+                        failure.error());
         return;
     }
     host_.listGrid()->SetColumnWidth();

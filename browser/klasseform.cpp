@@ -7,6 +7,7 @@
 #include "browser/classificationquery.h"
 #include "browser/columnlayout.h"
 #include "browser/datacontrol.h"
+#include "browser/listfailure.h"
 #include "catalogdb/database.h"
 
 #include <QButtonGroup>
@@ -127,8 +128,15 @@ void KlasseForm::buildPanel(int k)
 void KlasseForm::Form_Load()
 {
     Database* db = host_.illustrationDatabase();
+    FirstEngineError failure;
     if (db && db->isOpen())
         groups_ = db->openRecordset(cq::groupQuery(), Recordset::Dynaset);
+    if (!groups_ && failure.note()) {
+        PendingError::clear();
+        msgBox(QStringLiteral("De productgroepen kunnen niet worden gelezen:") + QStringLiteral("\r\n\r\n") +
+                   failure.error().text,
+               MsgIcon::Critical, MsgButtons::Ok, searchTitle);
+    }
     filling_ = true;
     cmbGroep_->clear();
     if (groups_) {
@@ -162,6 +170,8 @@ void KlasseForm::MoveCompleted()
     WaitCursor wait;
     const bool hasRow = groups_ && groups_->hasCurrent();
     const QString code = hasRow ? groups_->value(QStringLiteral("ProduktGroep")).toString().trimmed() : QString();
+    // A value list that cannot be read is said so once, not shown as a property without values.
+    EngineError failure;
     for (int k = 0; k < propertyCount; ++k) {
         Panel& p = panels_[k];
         const int n = k + 1;
@@ -185,6 +195,7 @@ void KlasseForm::MoveCompleted()
 
         const bool colour = type.toInt() == colourType;
         p.values.reset();
+        PendingError::clear();
         if (colour) {
             Database* illustration = host_.illustrationDatabase();
             Database* catalog = host_.catalogDatabase();
@@ -194,6 +205,9 @@ void KlasseForm::MoveCompleted()
         } else if (Database* catalog = host_.catalogDatabase()) {
             p.values = catalog->openRecordset(cq::valuesQuery(code, n), Recordset::Dynaset);
         }
+        if (!p.values && PendingError::isSet() && !failure.isSet())
+            failure = PendingError::get();
+        PendingError::clear();
         // Colours are chosen by their code, so only the listed names can be taken.
         p.list->setEditable(!colour);
         p.list->setProperty(tagProperty, colour ? colourField : QStringLiteral("Klassificatie_%1").arg(n));
@@ -215,6 +229,10 @@ void KlasseForm::MoveCompleted()
         optKlasse_Click(3 * k + chosen);
     }
     moving_ = false;
+    if (failure.isSet())
+        msgBox(QStringLiteral("De waarden van de klassificaties kunnen niet worden gelezen:") +
+                   QStringLiteral("\r\n\r\n") + failure.text,
+               MsgIcon::Critical, MsgButtons::Ok, searchTitle);
 }
 
 void KlasseForm::fillValueList(int k)
@@ -302,11 +320,10 @@ void KlasseForm::showSelection()
     const QVariant groupName = groups_->value(QStringLiteral("GroepOmschrijving"));
     data->setCaption(QStringLiteral("Klassificatie = ") +
                      (groupName.isNull() ? code.trimmed() : groupName.toString().trimmed()));
-    PendingError::clear();
-    if (!data->refresh()) {
-        msgBox(QStringLiteral("De selectie kan niet worden uitgevoerd.") + QStringLiteral("\n\n") +
-                   PendingError::get().text,
-               MsgIcon::Critical, MsgButtons::Ok, selectTitle);
+    FirstEngineError failure;
+    if (!data->refresh() && failure.note()) {
+        showListFailure(*data, data->caption(), QStringLiteral("De selectie kan niet worden uitgevoerd."),
+                        failure.error(), selectTitle);
     } else if (data->recordCount() == 0) {
         msgBox(QStringLiteral("Er zijn geen artikelen gevonden die aan de gestelde criteria voldoen. "
                               "Probeer het opnieuw met andere waarden."),

@@ -125,6 +125,66 @@ qsizetype nextSig(const QList<Token>& t, qsizetype i)
     return -1;
 }
 
+// Whether a statement writes to the database's own tables (or its shape): what a read-only
+// handle refuses. The layer's temporary tables (a recordset's copy of a join or DISTINCT,
+// the session's ScanTemp) are no part of the database and stay writable, as SQLite's
+// temporary tables on a file opened read-only.
+bool writesOwnTables(const QString& sql, const std::function<bool(const QString&)>& seatTable)
+{
+    const QList<Token> t = tokenize(sql);
+    const qsizetype a = nextSig(t, -1);
+    if (a < 0)
+        return false;
+    // The object at token i is temporary: temp.x, pg_temp.x, or a seat table.
+    const auto temporary = [&](qsizetype i) {
+        if (i < 0)
+            return false;
+        const qsizetype dot = nextSig(t, i);
+        if ((isWord(t[i], "temp") || isWord(t[i], "pg_temp")) && dot >= 0 && t[dot].text == u".")
+            return true;
+        const QString name = t[i].type == Token::Quoted ? t[i].text.mid(1, t[i].text.size() - 2) : t[i].text;
+        return (t[i].type == Token::Word || t[i].type == Token::Quoted) && seatTable(name);
+    };
+    const auto after = [&](qsizetype i, std::initializer_list<const char*> skip) {
+        for (i = nextSig(t, i); i >= 0; i = nextSig(t, i)) {
+            bool skipped = false;
+            for (const char* w : skip)
+                skipped = skipped || isWord(t[i], w);
+            if (!skipped)
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    if (isWord(t[a], "SELECT")) {
+        // SELECT ... INTO makes a table.
+        for (qsizetype i = a; i >= 0; i = nextSig(t, i)) {
+            if (isWord(t[i], "INTO")) {
+                const qsizetype b = nextSig(t, i);
+                return !(b >= 0 && (isWord(t[b], "TEMP") || isWord(t[b], "TEMPORARY")))
+                       && !temporary(after(i, {"TABLE"}));
+            }
+        }
+        return false;
+    }
+    for (const char* reading : {"VALUES", "SHOW", "BEGIN", "START", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
+        if (isWord(t[a], reading))
+            return false;
+    if (isWord(t[a], "CREATE")) {
+        const qsizetype b = after(a, {"GLOBAL", "LOCAL"});
+        return !(b >= 0 && (isWord(t[b], "TEMP") || isWord(t[b], "TEMPORARY")))
+               && !temporary(after(a, {"TABLE", "INDEX", "UNIQUE", "VIEW", "IF", "NOT", "EXISTS", "OR", "REPLACE"}));
+    }
+    if (isWord(t[a], "INSERT"))
+        return !temporary(after(a, {"INTO"}));
+    if (isWord(t[a], "UPDATE"))
+        return !temporary(after(a, {"ONLY"}));
+    if (isWord(t[a], "DELETE"))
+        return !temporary(after(a, {"FROM", "ONLY"}));
+    if (isWord(t[a], "DROP") || isWord(t[a], "ALTER") || isWord(t[a], "TRUNCATE"))
+        return !temporary(after(a, {"TABLE", "INDEX", "VIEW", "IF", "EXISTS", "ONLY"}));
+    return true;
+}
+
 // The declared type (as SQLite's declared types name them, so Field::typeFromDeclared reads
 // both engines alike) of a column of type typname in schema nspname.
 QString declaredFrom(const QString& typname, const QString& nspname, const QString& formatted)
@@ -559,10 +619,6 @@ bool PgConnection::setUpSession(EngineError& error)
         return false;
     const QByteArray path = "SET search_path TO " + JetSql::quoteName(schema_).toUtf8() + ", jet";
     if (!run(path)) {
-        error = errorFor(stepFailed);
-        return false;
-    }
-    if (readOnly_ && !run("SET default_transaction_read_only = on")) {
         error = errorFor(stepFailed);
         return false;
     }
@@ -1247,6 +1303,10 @@ std::unique_ptr<Statement> PgConnection::prepareSingle(const QString& sql, Engin
     }
     if (sql.trimmed().isEmpty()) {
         error = {EngineError::SyntaxError, QStringLiteral("Lege SQL-instructie.")};
+        return nullptr;
+    }
+    if (readOnly_ && writesOwnTables(sql, [](const QString& name) { return isSeatTable(name); })) {
+        error = {EngineError::ReadOnly, QStringLiteral("Kan niet bijwerken: de database of het object is alleen-lezen.")};
         return nullptr;
     }
     int parameters = 0;

@@ -105,8 +105,10 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, bo
         sqlite3_exec(c->db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         sqlite3_exec(c->db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
     }
+    // Only this file: a catalog attached for a query across files (IN '<file>') is shared
+    // with the other handles on it, and an exclusive lock on it could not be had.
     if (exclusive)
-        sqlite3_exec(c->db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        sqlite3_exec(c->db_, "PRAGMA main.locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
     // Reading the schema finds out whether this is a database at all (and rolls back a
     // hot journal left by a crash).
     rc = sqlite3_exec(c->db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
