@@ -9,12 +9,10 @@
 #include "catalogdb/recordset.h"
 #include "catalogdb/serverwait.h"
 
-#include "app/core/busynotice.h"
-
 #include "pgcluster.h"
+#include "scriptednotice.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -26,55 +24,6 @@
 using namespace vandrel;
 
 namespace {
-
-// The notice as the test scripts it: when it was shown, and Annuleren pressed a given time
-// after (never, when negative).
-struct ScriptedNotices {
-    int cancelAfterMs = -1;
-    int shown = 0;
-    qint64 shownAt = -1;
-    qint64 cancelledAt = -1;
-    QElapsedTimer* clock = nullptr;
-
-    class Notice final : public BusyNotice {
-    public:
-        explicit Notice(ScriptedNotices& script) : script_(script) { shownAt_ = script.clock->elapsed(); }
-        bool cancelled() const override
-        {
-            if (script_.cancelAfterMs < 0 || script_.clock->elapsed() - shownAt_ < script_.cancelAfterMs)
-                return false;
-            if (script_.cancelledAt < 0)
-                script_.cancelledAt = script_.clock->elapsed();
-            return true;
-        }
-
-    private:
-        ScriptedNotices& script_;
-        qint64 shownAt_;
-    };
-};
-
-// Measures the longest time the event loop went without turning, with a 10 ms timer.
-class EventGaps {
-public:
-    EventGaps()
-    {
-        clock_.start();
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.elapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-        timer_.start(10);
-    }
-    qint64 longestMs() const { return std::max(longest_, clock_.elapsed() - last_); }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 class ServerStall : public ::testing::Test {
 protected:
@@ -88,19 +37,11 @@ protected:
         ASSERT_TRUE(db) << PendingError::get().text.toStdString();
         ASSERT_TRUE(db->execute(QStringLiteral("CREATE TABLE Regels (Nr LONG, Tekst TEXT(20))")));
         ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO Regels (Nr, Tekst) VALUES (1, 'een')")));
-        clock.start();
-        notices.clock = &clock;
-        BusyNotice::install([this](const QString&) {
-            ++notices.shown;
-            notices.shownAt = clock.elapsed();
-            return std::make_unique<ScriptedNotices::Notice>(notices);
-        });
     }
     void TearDown() override
     {
         if (cluster)
             cluster->thaw();
-        BusyNotice::install({});
         pgwait::setLimits({});
         db.reset();
         Database::closeAll();
@@ -120,8 +61,6 @@ protected:
     test::PgCluster* cluster = nullptr;
     QString database;
     std::unique_ptr<Database> db;
-    QElapsedTimer clock;
-    ScriptedNotices notices;
 };
 
 } // namespace
@@ -131,20 +70,21 @@ protected:
 // the server answers again the next read works on a new connection.
 TEST_F(ServerStall, AnnulerenEndsTheWaitOnAStalledServerWithTheWindowTurning)
 {
-    notices.cancelAfterMs = 300;
+    test::ScriptedNotices notices(300);
     ASSERT_TRUE(cluster->freeze());
-    EventGaps gaps;
-    const qint64 start = clock.elapsed();
+    test::EventGaps gaps;
+    const qint64 start = notices.nowMs();
     const EngineError error = readRows();
-    const qint64 ended = clock.elapsed();
+    const qint64 ended = notices.nowMs();
 
     EXPECT_EQ(error.number, EngineError::Cancelled) << error.text.toStdString();
     EXPECT_EQ(error.text, QStringLiteral("De opdracht aan de databaseserver is afgebroken (Annuleren)."));
     EXPECT_EQ(notices.shown, 1);
-    EXPECT_GE(notices.shownAt - start, 400);
-    EXPECT_LE(notices.shownAt - start, 900);
-    ASSERT_GE(notices.cancelledAt, 0);
-    EXPECT_LT(ended - notices.cancelledAt, 2000);
+    EXPECT_EQ(notices.lastText, QStringLiteral("Wachten op de databaseserver..."));
+    EXPECT_GE(notices.shownAtMs - start, 400);
+    EXPECT_LE(notices.shownAtMs - start, 900);
+    ASSERT_GE(notices.cancelledAtMs, 0);
+    EXPECT_LT(ended - notices.cancelledAtMs, 2000);
     EXPECT_LT(gaps.longestMs(), 250);
 
     ASSERT_TRUE(cluster->thaw());
@@ -158,6 +98,7 @@ TEST_F(ServerStall, AnnulerenEndsTheWaitOnAStalledServerWithTheWindowTurning)
 // on a server that still answers is not ended that way.
 TEST_F(ServerStall, SilentServerIsReportedLostAndTheNextActionReconnects)
 {
+    test::ScriptedNotices notices; // nobody presses Annuleren
     pgwait::setLimits({.noticeAfterMs = 500, .cancelGraceMs = 1500, .probeAfterMs = 600, .probeLimitMs = 1200});
     // A live server's slow statement (2.5 s, past the first look at the server) ends normally.
     PendingError::clear();
@@ -167,10 +108,10 @@ TEST_F(ServerStall, SilentServerIsReportedLostAndTheNextActionReconnects)
     slow.reset();
 
     ASSERT_TRUE(cluster->freeze());
-    EventGaps gaps;
-    const qint64 start = clock.elapsed();
+    test::EventGaps gaps;
+    const qint64 start = notices.nowMs();
     const EngineError error = readRows();
-    const qint64 reported = clock.elapsed() - start;
+    const qint64 reported = notices.nowMs() - start;
     EXPECT_EQ(error.number, EngineError::ConnectionLost) << error.text.toStdString();
     EXPECT_TRUE(error.text.startsWith(QStringLiteral("De verbinding met de databaseserver is verbroken")));
     EXPECT_LT(reported, 20000);
@@ -191,6 +132,7 @@ TEST_F(ServerStall, SilentServerIsReportedLostAndTheNextActionReconnects)
 // no event run.
 TEST_F(ServerStall, AStatementWhileAnotherWaitsIsRefusedAndQuietWaitsRunNoEvents)
 {
+    test::ScriptedNotices notices;
     ASSERT_TRUE(cluster->freeze());
     EngineError second;
     bool secondRan = false;

@@ -14,9 +14,11 @@
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
 #include "catalogdb/databasehandles.h"
+#include "catalogdb/postgres/pgwait.h"
 #include "catalogdb/scanfile.h"
 #include "exchange/catalogimport.h"
 #include "bothengines.h"
+#include "scriptednotice.h"
 #include "scriptedui.h"
 #include "testdir.h"
 #include "tools/demodata/demodata.h"
@@ -106,6 +108,9 @@ protected:
     }
     void TearDown() override
     {
+        if (cluster())
+            cluster()->thaw(); // a stall test that failed half way
+        pgwait::setLimits({});
         window_.reset();
         databaseHandles().closeAll();
         OnBothEngines::TearDown();
@@ -372,6 +377,58 @@ TEST_P(ServerLists, AfterTheServerCameBackTheListsWorkAtOnce)
         EXPECT_TRUE(ui_.messages().isEmpty()) << ui_.messages().first().text.toStdString();
         form->close();
     }
+}
+
+// The server stops answering (every process stopped, as behind a dead switch) while the user
+// searches: the window keeps turning, the notice offers Annuleren, which ends the search
+// within 2 s with a message that says so (no "no articles"), and once the server answers
+// again the next search works. Left alone, the search reports the lost connection (limits
+// shortened here; by default about 12 s).
+TEST_P(ServerLists, AStalledServerDuringASearchKeepsTheWindowTurning)
+{
+    FrmArtinfo& w = start();
+    const QString maker = world_->manufacturers().first().name;
+    search("Fabrikant", maker);
+    const QStringList before = shown(w.table3());
+    ASSERT_GT(before.size(), 1);
+    ui_.allowUnexpectedOkMessages(true);
+    const auto onlyMessageSays = [&](const QString& fragment) {
+        ASSERT_EQ(ui_.messages().size(), 1);
+        EXPECT_TRUE(ui_.messages().first().text.contains(fragment)) << ui_.messages().first().text.toStdString();
+        EXPECT_FALSE(ui_.messages().first().text.contains("Er zijn geen artikelen gevonden"));
+        ui_.clearRecorded();
+    };
+    {
+        ScriptedNotices notices(300);
+        ASSERT_TRUE(cluster()->freeze());
+        EventGaps gaps;
+        search("Fabrikant", maker);
+        const qint64 ended = notices.nowMs();
+        EXPECT_EQ(notices.shown, 1);
+        ASSERT_GE(notices.cancelledAtMs, 0);
+        EXPECT_LT(ended - notices.cancelledAtMs, 2000);
+        EXPECT_LT(gaps.longestMs(), 250);
+        onlyMessageSays("afgebroken (Annuleren)");
+        // The makers' names could not be read: nothing changed yet, the list stays as it was.
+        EXPECT_EQ(shown(w.table3()), before);
+    }
+    {
+        ScriptedNotices notices; // nobody presses Annuleren
+        pgwait::setLimits({.noticeAfterMs = 500, .cancelGraceMs = 1500, .probeAfterMs = 800, .probeLimitMs = 1500});
+        QCoreApplication::processEvents(); // the next action
+        EventGaps gaps;
+        const qint64 start = notices.nowMs();
+        search("Fabrikant", maker);
+        EXPECT_LT(notices.nowMs() - start, 20000);
+        EXPECT_LT(gaps.longestMs(), 250);
+        pgwait::setLimits({});
+        onlyMessageSays("verbinding met de databaseserver is verbroken");
+    }
+    ASSERT_TRUE(cluster()->thaw());
+    QCoreApplication::processEvents();
+    search("Fabrikant", maker);
+    EXPECT_EQ(shown(w.table3()), before);
+    EXPECT_TRUE(ui_.messages().isEmpty()) << ui_.messages().first().text.toStdString();
 }
 
 TEST_P(ServerLists, AReadOnlyHandleRefusesWritesButKeepsItsTemporaryTables)
