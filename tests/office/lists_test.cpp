@@ -424,6 +424,18 @@ TEST_P(ServerLists, AStalledServerDuringASearchKeepsTheWindowTurning)
         pgwait::setLimits({});
         onlyMessageSays("verbinding met de databaseserver is verbroken");
     }
+    {
+        // The description search after the loss: the reconnect finds no server either, and
+        // says so.
+        ScriptedNotices notices;
+        pgwait::setLimits({.noticeAfterMs = 500, .cancelGraceMs = 1500, .probeAfterMs = 800, .probeLimitMs = 1500,
+                           .connectLimitMs = 1500});
+        QCoreApplication::processEvents();
+        search("Omschrijving", "kraan");
+        pgwait::setLimits({});
+        onlyMessageSays("databaseserver");
+        EXPECT_TRUE(shown(w.table3()).isEmpty());
+    }
     ASSERT_TRUE(cluster()->thaw());
     QCoreApplication::processEvents();
     search("Fabrikant", maker);
