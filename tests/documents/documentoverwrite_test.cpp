@@ -1,4 +1,4 @@
-// Two windows on one computer with the same quotation: a save never replaces what the
+// Two windows on one computer with the same document: a save never replaces what the
 // other window saved meanwhile without asking, whatever the user answers.
 #include "app/core/qtui.h"
 #include "documents/documentaction.h"
@@ -45,7 +45,7 @@ QStringList fileLines(const QString& path)
 
 } // namespace
 
-class QuotationOverwriteTest : public DocumentsFixture {
+class DocumentOverwriteTest : public DocumentsFixture {
 protected:
     // "&Openen..." of the quotation menu on path.
     FrmOfferte* openQuotation(const QString& path)
@@ -61,7 +61,7 @@ protected:
 
 // Window A saves, window B opens and saves, A saves again: A is asked, with Annuleren as
 // the default, and each answer does what it says.
-TEST_F(QuotationOverwriteTest, ASaveAfterAnotherWindowSavedAsksAndEachAnswerKeepsItsWord)
+TEST_F(DocumentOverwriteTest, ASaveAfterAnotherWindowSavedAsksAndEachAnswerKeepsItsWord)
 {
     start();
     const QString path = dir.file("Klant.vdo");
@@ -141,7 +141,7 @@ TEST_F(QuotationOverwriteTest, ASaveAfterAnotherWindowSavedAsksAndEachAnswerKeep
 
 // A quotation removed meanwhile (by another window's "&Wissen", or by hand) is not made
 // again unasked.
-TEST_F(QuotationOverwriteTest, AQuotationRemovedMeanwhileIsAskedAbout)
+TEST_F(DocumentOverwriteTest, AQuotationRemovedMeanwhileIsAskedAbout)
 {
     start();
     const QString path = dir.file("Weg.vdo");
@@ -222,4 +222,37 @@ TEST(QtUiCaptions, ButtonsStandInOrderEnterAndEscapeTakeTheirButtons)
         EXPECT_EQ(title, m.title);
         EXPECT_FALSE(leftOpen);
     }
+}
+
+// An order the upload sent meanwhile (it deletes the file once the host has it) is not
+// made again unasked: a second "Verzenden..." would send it twice. The window holds its
+// order, so no other window of this computer can have replaced it.
+TEST_F(DocumentOverwriteTest, AnOrderRemovedMeanwhileIsNotMadeAgainUnasked)
+{
+    start();
+    const QString path = dir.file("Jansen.vdb");
+    FrmBestel* a = newOrder();
+    ASSERT_NE(a, nullptr);
+    ui.expectFile(path);
+    DocumentAction::send(a, QStringLiteral("SAVE"));
+    ASSERT_TRUE(QFileInfo::exists(path));
+    FrmBestel* b = newOrder();
+    ASSERT_NE(b, nullptr);
+    ui.expectFile(path);
+    ui.expectMessage(MsgAnswer::Yes);  // "... bestaat al. Wilt u het vervangen?"
+    ui.expectMessage(MsgAnswer::Ok);   // refused: a held order is in use
+    DocumentAction::send(b, QStringLiteral("SAVEAS"));
+    EXPECT_TRUE(ui.messageTexts().last().endsWith("Toegang geweigerd, het bestand is in gebruik"));
+
+    ASSERT_TRUE(QFile::remove(path)); // what the upload does once the host has the order
+    ui.clearRecorded();
+    ui.expectButton(2);
+    DocumentAction::send(a, QStringLiteral("SAVE"));
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_EQ(ui.messages()[0].text, QDir::toNativeSeparators(path) + " is intussen verwijderd.");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    ui.expectButton(0);
+    DocumentAction::send(a, QStringLiteral("SAVE"));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(ui.pendingAnswers(), 0);
 }
