@@ -7,6 +7,7 @@
 #include "documents/documentpdf.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -180,7 +181,39 @@ void DocumentWindow::cmdSave()
         DocumentAction::send(this, QStringLiteral("SAVEAS"));
         return;
     }
-    saveDocument(documentPath_);
+    saveChecked(documentPath_);
+}
+
+bool DocumentWindow::saveChecked(const QString& path)
+{
+    QString target = path;
+    const DocumentFile::OnDisk found = file_.beforeSave(target);
+    if (found != DocumentFile::OnDisk::AsKnown) {
+        const QString shown = QDir::toNativeSeparators(target);
+        const bool removed = found == DocumentFile::OnDisk::Removed;
+        // Annuleren is the default: an Enter pressed out of habit overwrites nobody's work.
+        const int answer = msgBoxWithCaptions(
+            removed ? shown + QStringLiteral(" is intussen verwijderd.")
+                    : shown + QStringLiteral(" is intussen door een andere werkplek gewijzigd."),
+            MsgIcon::Warning,
+            {removed ? QStringLiteral("&Opslaan") : QStringLiteral("&Overschrijven"), QStringLiteral("Opslaan &als..."),
+             QStringLiteral("Annuleren")},
+            windowTitle(), 2);
+        if (answer == 1) {
+            const std::optional<QString> chosen = askDocumentFileName(kind_.saveAsTitle);
+            if (!chosen)
+                return false;
+            target = *chosen; // the same file again was asked about by the dialog
+        } else if (answer != 0) {
+            return false;
+        }
+        file_.acceptOnDisk(target);
+    }
+    if (!saveDocument(target))
+        return false;
+    if (target != documentPath_)
+        setDocumentPath(target);
+    return true;
 }
 
 std::optional<QString> DocumentWindow::askDocumentFileName(const QString& title)
@@ -196,8 +229,8 @@ void DocumentWindow::cmdSaveAs()
 {
     activateWindow();
     const std::optional<QString> chosen = askDocumentFileName(kind_.saveAsTitle);
-    if (chosen && saveDocument(*chosen))
-        setDocumentPath(*chosen);
+    if (chosen)
+        saveChecked(*chosen);
 }
 
 void DocumentWindow::cmdClose()
@@ -209,7 +242,7 @@ void DocumentWindow::cmdClose()
             return;
         if (answer == MsgAnswer::Yes) {
             const std::optional<QString> chosen = askDocumentFileName(kind_.closeSaveTitle);
-            if (!chosen || !saveDocument(*chosen))
+            if (!chosen || !saveChecked(*chosen))
                 return;
         }
         changed_ = false;

@@ -161,6 +161,10 @@ private:
     void cmdOpen(bool withDialog);
     void cmdSave();
     void cmdSaveAs();
+    // Saves to path, asking first when another seat or copy changed or removed that file
+    // since the window read or last wrote it; the document path follows a save under another
+    // name. False when nothing was saved (failed, or the user cancelled).
+    bool saveChecked(const QString& path);
     void cmdClose();
     void cmdDelete();
 

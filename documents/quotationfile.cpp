@@ -73,9 +73,10 @@ bool load(DocumentFile& file, const QString& path, QuotationFileContent& content
 
 bool save(DocumentFile& file, const QString& path, const QuotationFileContent& content, int& error)
 {
-    file.release();
+    // The save lets go of the held file itself (keeping the office's hold on it through
+    // the save); afterwards the window holds no file, but what it wrote stays known.
     const bool saved = file.save(path, encode(content), error);
-    file.release(); // after a save the window holds no file
+    file.release();
     return saved;
 }
 

@@ -37,7 +37,9 @@ QuotationFileContent newQuotation(const QDate& today);
 // with the file layer's error number when it cannot be opened; nothing is held then.
 bool load(DocumentFile& file, const QString& path, QuotationFileContent& content, int& error);
 // Saves soundly (the old file survives a failed save) and then lets go of the file, as
-// the quotation window has always done. False with the error number when it fails.
+// the quotation window has always done; what was written stays known to file, so a later
+// save does not replace what another seat or copy saved meanwhile. False with the error
+// number when it fails.
 bool save(DocumentFile& file, const QString& path, const QuotationFileContent& content, int& error);
 
 // Writes the tab-separated export to path through the sound save: an existing file is

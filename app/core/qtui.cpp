@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace vandrel {
 
 namespace {
@@ -100,6 +102,25 @@ MsgAnswer QtUi::message(const Message& m)
             return specs[i].answer;
     }
     return specs.size() == 1 ? specs[0].answer : MsgAnswer::Cancel;
+}
+
+int QtUi::messageWithCaptions(const Message& m, const QStringList& captions)
+{
+    if (captions.isEmpty())
+        return -1;
+    QMessageBox box(dialogParent());
+    box.setWindowTitle(m.untitled ? QString() : m.title.isEmpty() ? AppTitle::current() : m.title);
+    box.setText(m.text);
+    box.setIcon(qtIcon(m.icon));
+    // One role for all, so the buttons stand in the program's order on every platform.
+    QList<QPushButton*> pushButtons;
+    for (const QString& caption : captions)
+        pushButtons << box.addButton(caption, QMessageBox::ActionRole);
+    box.setDefaultButton(pushButtons[std::clamp(m.defaultButton, 0, int(pushButtons.size()) - 1)]);
+    box.setEscapeButton(pushButtons.last());
+    box.exec();
+    const int chosen = int(pushButtons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
+    return chosen >= 0 ? chosen : int(pushButtons.size()) - 1;
 }
 
 std::optional<QString> QtUi::inputBox(const QString& prompt, const QString& title,

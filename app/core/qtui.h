@@ -8,6 +8,7 @@ namespace vandrel {
 class QtUi final : public Ui {
 public:
     MsgAnswer message(const Message& message) override;
+    int messageWithCaptions(const Message& message, const QStringList& captions) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title,
                                     const QString& defaultText) override;
     std::optional<int> chooseItem(const QString& prompt, const QString& title,

@@ -22,6 +22,8 @@ void Ui::install(Ui* ui) { installed = ui; }
 
 std::optional<int> Ui::chooseItem(const QString&, const QString&, const QStringList&) { return std::nullopt; }
 
+int Ui::messageWithCaptions(const Message&, const QStringList& captions) { return int(captions.size()) - 1; }
+
 MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title,
                  int defaultButton)
 {
@@ -32,6 +34,17 @@ MsgAnswer msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QS
     m.defaultButton = defaultButton;
     m.title = title.isEmpty() ? AppTitle::current() : title;
     return Ui::instance().message(m);
+}
+
+int msgBoxWithCaptions(const QString& text, MsgIcon icon, const QStringList& captions, const QString& title,
+                       int defaultButton)
+{
+    Message m;
+    m.text = text;
+    m.icon = icon;
+    m.defaultButton = defaultButton;
+    m.title = title.isEmpty() ? AppTitle::current() : title;
+    return Ui::instance().messageWithCaptions(m, captions);
 }
 
 std::optional<QString> inputBox(const QString& prompt, const QString& title,

@@ -46,6 +46,12 @@ public:
     // index, or std::nullopt when the user cancels. By default nothing is chosen.
     virtual std::optional<int> chooseItem(const QString& prompt, const QString& title,
                                           const QStringList& items);
+    // A message whose buttons carry captions of the program's own, left to right ("&"
+    // before a key letter): the index of the button chosen. message.defaultButton is the
+    // one Enter presses (message.buttons is not used); Escape and the close box answer the
+    // last button, so the captions end in the way out. By default nothing is shown and
+    // the last button is the answer.
+    virtual int messageWithCaptions(const Message& message, const QStringList& captions);
 
     // The installed port; a QtUi until someone installs another.
     static Ui& instance();
@@ -59,6 +65,9 @@ MsgAnswer msgBox(const QString& text, MsgIcon icon = MsgIcon::None,
                  int defaultButton = 0);
 std::optional<QString> inputBox(const QString& prompt, const QString& title = QString(),
                                 const QString& defaultText = QString());
+// A message with buttons of its own captions (Ui::messageWithCaptions): the index chosen.
+int msgBoxWithCaptions(const QString& text, MsgIcon icon, const QStringList& captions,
+                       const QString& title = QString(), int defaultButton = 0);
 
 // The one save dialog of the program: asks for a file name through the port, adds
 // extension (without the dot) to a name that has none, refuses a name with wildcard

@@ -36,7 +36,7 @@ QStringList ScriptedUi::messageTexts() const
 
 int ScriptedUi::pendingAnswers() const
 {
-    return int(answers_.size() + inputs_.size() + files_.size() + choiceAnswers_.size());
+    return int(answers_.size() + inputs_.size() + files_.size() + choiceAnswers_.size() + buttons_.size());
 }
 
 MsgAnswer ScriptedUi::message(const Message& m)
@@ -50,6 +50,21 @@ MsgAnswer ScriptedUi::message(const Message& m)
         ADD_FAILURE() << "Unexpected message: \"" << m.text.toStdString() << "\" (title \""
                       << m.title.toStdString() << "\")";
     return firstButton(m.buttons);
+}
+
+void ScriptedUi::expectButton(int index) { buttons_.enqueue(index); }
+
+int ScriptedUi::messageWithCaptions(const Message& m, const QStringList& captions)
+{
+    messages_ << m;
+    captions_ << captions;
+    if (hook_)
+        hook_(m);
+    if (!buttons_.isEmpty())
+        return buttons_.dequeue();
+    ADD_FAILURE() << "Unexpected message: \"" << m.text.toStdString() << "\" (buttons \""
+                  << captions.join(QStringLiteral("\", \"")).toStdString() << "\")";
+    return m.defaultButton;
 }
 
 std::optional<QString> ScriptedUi::inputBox(const QString& prompt, const QString&, const QString&)

@@ -23,6 +23,8 @@ public:
     void expectInput(std::optional<QString> answer);
     void expectFile(std::optional<QString> answer);
     void expectChoice(std::optional<int> answer);
+    // The index of the button to press in a message with captions of its own.
+    void expectButton(int index);
     // Messages that need no answer of their own (an OK box) may be allowed wholesale.
     void allowUnexpectedOkMessages(bool allow) { allowOk_ = allow; }
     // Called for each message before it is answered (e.g. to look at windows meanwhile).
@@ -36,15 +38,20 @@ public:
         fileRequests_.clear();
         inputPrompts_.clear();
         choices_.clear();
+        captions_.clear();
     }
     QStringList messageTexts() const;
     const QList<FileDialogRequest>& fileRequests() const { return fileRequests_; }
     const QStringList& inputPrompts() const { return inputPrompts_; }
     // The item lists of the choice dialogs shown so far.
     const QList<QStringList>& choices() const { return choices_; }
+    // The button captions of the messages with captions of their own shown so far (the
+    // messages themselves are among messages()).
+    const QList<QStringList>& captions() const { return captions_; }
     int pendingAnswers() const;
 
     MsgAnswer message(const Message& message) override;
+    int messageWithCaptions(const Message& message, const QStringList& captions) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title,
                                     const QString& defaultText) override;
     std::optional<QString> openFileName(const FileDialogRequest& request) override;
@@ -59,6 +66,8 @@ private:
     QQueue<std::optional<QString>> inputs_;
     QQueue<std::optional<QString>> files_;
     QQueue<std::optional<int>> choiceAnswers_;
+    QQueue<int> buttons_;
+    QList<QStringList> captions_;
     QList<QStringList> choices_;
     QList<Message> messages_;
     QList<FileDialogRequest> fileRequests_;
