@@ -528,3 +528,42 @@ TEST(OfficeBackup, theScriptsNameTheirOptionsAndRefuseWrongOnesInDutch)
         EXPECT_FALSE(r.output.contains("set -euo") || r.output.contains("$")) << r.output.toStdString();
     }
 }
+
+TEST(OfficeBackup, theNightlyServiceRunsTheScriptWithItsSettings)
+{
+    VANDREL_REQUIRE_PG(pg);
+    const QString unit = QString::fromUtf8(readFile(VANDREL_SOURCE_DIR "/packaging/vandrel-office-backup.service.in"));
+    const QString example = QString::fromUtf8(readFile(VANDREL_SOURCE_DIR "/packaging/vandrel-office-backup.default"));
+    EXPECT_TRUE(unit.contains("\nUser=postgres\n"));
+    EXPECT_TRUE(unit.contains("\nEnvironmentFile=-/etc/default/vandrel-office-backup\n"));
+    // Every setting of the example is one the service reads, with the service's own default.
+    const QRegularExpression defaults("^Environment=(.*)$", QRegularExpression::MultilineOption);
+    const QStringList builtIn = defaults.match(unit).captured(1).split(' ', Qt::SkipEmptyParts);
+    const QRegularExpression setting("^(VANDREL_\\w+=.*)$", QRegularExpression::MultilineOption);
+    QStringList exampleSettings;
+    for (auto it = setting.globalMatch(example); it.hasNext();)
+        exampleSettings << it.next().captured(1);
+    EXPECT_EQ(exampleSettings, builtIn);
+
+    // Its command line, with the settings of an office, makes a backup.
+    const QString db = pg->createDatabase();
+    TestDir folder;
+    const QString command =
+        QRegularExpression("^ExecStart=@VANDREL_OFFICE_BACKUP@ (.*)$", QRegularExpression::MultilineOption)
+            .match(unit)
+            .captured(1);
+    ASSERT_FALSE(command.isEmpty()) << unit.toStdString();
+    const std::map<QString, QString> office = {{"VANDREL_BACKUP_DATABASE", db},
+                                               {"VANDREL_BACKUP_DIR", QDir::cleanPath(folder.path())},
+                                               {"VANDREL_BACKUP_KEEP", "2"}};
+    QStringList arguments;
+    for (QString word : command.split(' ', Qt::SkipEmptyParts)) {
+        for (const auto& [name, value] : office)
+            word.replace("${" + name + "}", value);
+        EXPECT_FALSE(word.contains('$')) << word.toStdString();
+        arguments << word;
+    }
+    const ScriptRun made = run(*pg, "office-backup.sh", arguments);
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    EXPECT_TRUE(QFileInfo(madeBackup(made.output)).isFile()) << made.output.toStdString();
+}
