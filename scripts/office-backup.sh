@@ -109,7 +109,9 @@ if ! flock -n 9; then
 fi
 rm -f -- "$folder/.$database-"*.dump.part
 
-psql_super() { "${as_super[@]}" psql -X -q -w -v ON_ERROR_STOP=1 -At "$@"; }
+# From / : the postgres user may not enter the folder the script was started in.
+super() { (cd / && "${as_super[@]}" "$@"); }
+psql_super() { super psql -X -q -w -v ON_ERROR_STOP=1 -At "$@"; }
 if ! exists="$(psql_super -d postgres -c "SELECT count(*) FROM pg_database WHERE datname = '$database'")"; then
   echo "De PostgreSQL-server antwoordt niet (draait hij? systemctl status postgresql); er is geen reservekopie gemaakt." >&2
   exit 1
@@ -132,7 +134,7 @@ trap 'rm -f -- "$part"' EXIT
 umask 077
 # pg_dump writes to standard output, which is the file: it belongs to whoever runs the
 # script, and the postgres user needs no rights on the folder when root runs it.
-if ! "${as_super[@]}" pg_dump -w -Fc -d "$database" > "$part"; then
+if ! super pg_dump -w -Fc -d "$database" > "$part"; then
   echo "De reservekopie van database $database is mislukt (zie de melding hierboven); de vorige reservekopieën zijn niet aangeraakt." >&2
   exit 1
 fi

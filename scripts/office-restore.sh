@@ -82,7 +82,9 @@ if ! command -v pg_restore >/dev/null 2>&1; then
   echo "PostgreSQL is niet geïnstalleerd: apt-get install postgresql" >&2
   exit 1
 fi
-psql_super() { "${as_super[@]}" psql -X -q -w -v ON_ERROR_STOP=1 -At "$@"; }
+# From / : the postgres user may not enter the folder the script was started in.
+super() { (cd / && "${as_super[@]}" "$@"); }
+psql_super() { super psql -X -q -w -v ON_ERROR_STOP=1 -At "$@"; }
 
 # The backup is read through standard input, so the postgres user needs no rights on it.
 work="$(mktemp -d)"
@@ -169,7 +171,7 @@ if ! psql_super -d postgres < "$work/before.sql.create"; then
 fi
 created=1
 if ! psql_super -d postgres < "$work/before.sql" ||
-   ! "${as_super[@]}" pg_restore -w --exit-on-error --single-transaction -d "$database" < "$file" ||
+   ! super pg_restore -w --exit-on-error --single-transaction -d "$database" < "$file" ||
    ! psql_super -d postgres < "$work/after.sql" ||
    ! psql_super -d "$database" -c 'ANALYZE'; then
   echo "Het herstellen is mislukt (zie de melding hierboven)." >&2

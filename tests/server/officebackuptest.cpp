@@ -240,6 +240,16 @@ TEST(OfficeBackup, aBackupTakenWhileSeatsWriteIsTheDatabaseAtOneMomentAndComesBa
     VANDREL_REQUIRE_PG(pg);
     const QString role = "kantoor_bk";
     const QString source = buildOfficeDatabase(*pg, role);
+    // A person's login that may connect, and settings of the database: they come along.
+    ASSERT_TRUE(pg->createRole("balie_bk", "geheim", {source}));
+    ASSERT_TRUE(pg->execute("ALTER DATABASE " + source + " SET default_text_search_config = 'pg_catalog.dutch';"
+                            "ALTER ROLE balie_bk IN DATABASE " + source + " SET search_path = vd_clnt4"));
+    const auto settingsOf = [&](const QString& database) {
+        return pg->queryValue("SELECT string_agg(coalesce(r.rolname, '*') || ' ' || array_to_string(s.setconfig, ','), "
+                              "'; ' ORDER BY r.rolname NULLS FIRST) FROM pg_db_role_setting s "
+                              "JOIN pg_database d ON d.oid = s.setdatabase LEFT JOIN pg_roles r ON r.oid = s.setrole "
+                              "WHERE d.datname = '" + database + "'");
+    };
     // The same database, to make the steps the backup saw again on: a copy before the seats start.
     pg->terminateBackends(source);
     const QString replay = freeDatabaseName(*pg);
@@ -352,6 +362,8 @@ TEST(OfficeBackup, aBackupTakenWhileSeatsWriteIsTheDatabaseAtOneMomentAndComesBa
                                             "datname, 'CONNECT') FROM pg_database WHERE datname = '%1'")
                                  .arg(restored)),
               role + " false");
+    EXPECT_EQ(pg->queryValue("SELECT has_database_privilege('balie_bk', '" + restored + "', 'CONNECT')"), "t");
+    EXPECT_EQ(settingsOf(restored), "* default_text_search_config=pg_catalog.dutch; balie_bk search_path=vd_clnt4");
     Session writer(seat);
     EXPECT_TRUE(writer.exec(orderStep(stepsDone + 1))) << "a new order gets numbers of its own";
 }
