@@ -130,6 +130,7 @@ while :; do
 done
 part="$folder/.$name.part"
 trap 'rm -f -- "$part"' EXIT
+trap 'exit 130' INT TERM
 
 umask 077
 # pg_dump writes to standard output, which is the file: it belongs to whoever runs the
