@@ -2,6 +2,11 @@
 # demo/pgserver, listening only on a Unix socket there, run as the postgres user when
 # started as root. It is set up as an office is, with scripts/office-server.sh, and the
 # demo's settings and password file point at it.
+#
+# The superuser "postgres" logs in only by peer authentication, and only as the system
+# user that runs the cluster (postgres when started as root, else whoever started it: a
+# pg_ident map names that user); the set-up runs as that user. Every other role needs its
+# password.
 
 demo_server_bin() {
   local v
@@ -38,6 +43,14 @@ demo_server_write_settings() {
   mv -f "$tmp" "$ini"
 }
 
+# Who may log in how; written at every start, so a cluster made before takes it over too.
+demo_server_write_access() {
+  local data="$1" owner
+  if [ "$(id -u)" -eq 0 ]; then owner=postgres; else owner="$(id -un)"; fi
+  demo_server_as_owner sh -c "printf 'local all postgres peer map=demo\nlocal all all scram-sha-256\n' > '$data/pg_hba.conf' &&
+                              printf 'demo %s postgres\n' '$owner' > '$data/pg_ident.conf'"
+}
+
 demo_server_start() {
   local demo="$1" bin pg data out
   pg="$demo/pgserver"
@@ -47,19 +60,25 @@ demo_server_start() {
   [ "$(id -u)" -eq 0 ] && chown postgres: "$pg"
   if [ ! -f "$data/PG_VERSION" ]; then
     echo "Databaseserver inrichten in $pg..."
-    demo_server_as_owner "$bin/initdb" -D "$data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
-    # The superuser only on this socket without a password; the office's role with one.
-    demo_server_as_owner sh -c "printf 'local all postgres trust\nlocal all all scram-sha-256\n' > '$data/pg_hba.conf'"
+    demo_server_as_owner "$bin/initdb" -D "$data" -U postgres --auth-local=peer --auth-host=scram-sha-256 \
+      -E UTF8 --locale=C.UTF-8 >/dev/null
     demo_server_as_owner sh -c "printf \"listen_addresses = ''\nunix_socket_directories = '%s'\nport = 5432\n\" '$pg' >> '$data/postgresql.conf'"
   fi
+  demo_server_write_access "$data"
   if ! demo_server_as_owner "$bin/pg_ctl" -D "$data" status >/dev/null 2>&1; then
     demo_server_as_owner "$bin/pg_ctl" -D "$data" -l "$pg/server.log" -w start >/dev/null
+  else
+    demo_server_as_owner "$bin/pg_ctl" -D "$data" reload >/dev/null
   fi
   export PGPASSFILE="$demo/windows/pgpass"
   local again=()
   [ -s "$PGPASSFILE" ] || again=(--new-password)
-  out="$(PGHOST="$pg" PGPORT=5432 PGUSER=postgres PATH="$bin:$PATH" \
-         "$here/scripts/office-server.sh" --database vandrel_demo --role vandrel_demo --server "$pg" "${again[@]}")"
+  # As the cluster's owner, the one system user its superuser admits. The script comes on
+  # standard input and the work folder is /, so the owner needs no rights on this checkout.
+  out="$(demo_server_as_owner sh -c 'cd / && exec "$@"' sh \
+         env PGHOST="$pg" PGPORT=5432 PGUSER=postgres PATH="$bin:$PATH" \
+         bash -s -- --database vandrel_demo --role vandrel_demo --server "$pg" "${again[@]}" \
+         < "$here/scripts/office-server.sh")"
   local line
   line="$(printf '%s\n' "$out" | grep -E "^$pg:[0-9]+:vandrel_demo:vandrel_demo:" || true)"
   if [ -n "$line" ]; then
