@@ -4,14 +4,19 @@
 #include "exchange/officeimporttransaction.h"
 #include "exchange/officevalues.h"
 
+#include <algorithm>
+
 namespace vandrel {
 
-std::optional<QString> CatalogChangeWatch::current() const
+std::optional<QString> CatalogChangeWatch::current(bool* failed) const
 {
     // A look between the user's actions leaves their pending error as it was.
     const bool wasSet = PendingError::isSet();
     const EngineError before = PendingError::get();
+    PendingError::clear();
     const std::optional<QString> version = OfficeValues(db_).read(OfficeImportTransaction::versionName);
+    if (failed)
+        *failed = PendingError::isSet();
     if (wasSet)
         PendingError::set(before);
     else
@@ -29,14 +34,17 @@ void CatalogChangeWatch::acceptCurrent()
 {
     seen_ = db_ ? current() : std::nullopt;
     sinceLook_.start();
+    pauseMs_ = intervalMs_;
 }
 
 bool CatalogChangeWatch::changed()
 {
-    if (!db_ || (sinceLook_.isValid() && sinceLook_.elapsed() < intervalMs_))
+    if (!db_ || (sinceLook_.isValid() && sinceLook_.elapsed() < pauseMs_))
         return false;
-    sinceLook_.start();
-    const std::optional<QString> now = current();
+    bool failed = false;
+    const std::optional<QString> now = current(&failed);
+    sinceLook_.start(); // after the look: a look that waited long counts from its end
+    pauseMs_ = failed ? std::max(intervalMs_, failedLookPauseMs_) : intervalMs_;
     // No version (never imported on the server, or not readable now): nothing to compare.
     if (!now || now == seen_)
         return false;

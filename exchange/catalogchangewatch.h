@@ -19,21 +19,29 @@ class Database;
 // changes them).
 class CatalogChangeWatch {
 public:
-    explicit CatalogChangeWatch(int intervalMs = 2000) : intervalMs_(intervalMs) {}
+    explicit CatalogChangeWatch(int intervalMs = 2000, int failedLookPauseMs = 30000)
+        : intervalMs_(intervalMs), failedLookPauseMs_(failedLookPauseMs)
+    {
+    }
 
     // Watches catalog from now on (null: nothing); its present version counts as seen.
     void watch(Database* catalog);
     // After this seat's own import: the version it wrote counts as seen.
     void acceptCurrent();
     // True once, at the first look after another seat's import committed. A look that
-    // cannot reach the server notices nothing (the action itself reports the failure).
+    // cannot reach the server notices nothing (the action itself reports the failure), and
+    // the next look waits failedLookPauseMs: with the server away, every click would
+    // otherwise wait for it again.
     bool changed();
 
 private:
-    std::optional<QString> current() const;
+    // The version; failed: the server could not be asked.
+    std::optional<QString> current(bool* failed = nullptr) const;
 
     Database* db_ = nullptr;
     int intervalMs_;
+    int failedLookPauseMs_;
+    int pauseMs_ = 0; // until the next look
     std::optional<QString> seen_;
     QElapsedTimer sinceLook_;
 };

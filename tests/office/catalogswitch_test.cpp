@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -195,4 +196,22 @@ TEST_F(CatalogSwitch, AnotherSeatReadsTheOldCatalogOrTheNewOneNeverHalfAnImport)
             EXPECT_TRUE(ImportRecord::interrupted(*reader_)) << "offered again at the next start";
         }
     }
+}
+
+// With the server away, a look fails; the next looks pause instead of waiting for the server
+// at every click, and after the pause a switch is noticed again.
+TEST_F(CatalogSwitch, ALookThatCannotReachTheServerPausesTheNextLooks)
+{
+    CatalogChangeWatch watch(0, 400);
+    watch.watch(reader_.get());
+    ASSERT_TRUE(cluster_->stop());
+    EXPECT_FALSE(watch.changed());
+    ASSERT_TRUE(cluster_->start());
+    ASSERT_TRUE(cluster_->execute(QStringLiteral("UPDATE vd_clnt4.\"KantoorWaarden\" SET \"Waarde\" = 'anders' "
+                                                 "WHERE \"Naam\" = '%1'")
+                                      .arg(OfficeImportTransaction::versionName),
+                                  database_));
+    EXPECT_FALSE(watch.changed()) << "pausing after the failed look";
+    QThread::msleep(450);
+    EXPECT_TRUE(watch.changed());
 }
