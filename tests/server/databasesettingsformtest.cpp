@@ -34,6 +34,7 @@ void fillIn(DatabaseSettingsForm& form, const ServerSettings& s)
     control<QSpinBox>(form, "txtPort")->setValue(s.port);
     control<QLineEdit>(form, "txtDatabase")->setText(s.database);
     control<QLineEdit>(form, "txtUser")->setText(s.user);
+    control<QLineEdit>(form, "txtRootCert")->setText(s.tlsRootCert);
 }
 
 } // namespace
@@ -85,6 +86,7 @@ TEST(DatabaseSettingsForm, namesTheFaultAndSavesOnlyWhenTheUserInsists)
     ScriptedUi ui;
     DatabaseSettingsForm form(ini);
     ServerSettings missing = pg->settings("bestaatniet");
+    missing.tlsRootCert = dir.file("kantoor-ca.crt");
     fillIn(form, missing);
 
     ui.expectMessage(MsgAnswer::No);
