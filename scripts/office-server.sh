@@ -39,7 +39,7 @@ while [ $# -gt 0 ]; do
     --server) server="$2"; shift 2 ;;
     --allow) allow="$2"; shift 2 ;;
     --new-password) new_password=1; shift ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "Onbekende optie: $1 (zie --help)" >&2; exit 2 ;;
   esac
 done
@@ -214,9 +214,9 @@ tls_server_certificate() {
     tls_issue_server_certificate "$data" "${sans:+$sans,}$(tls_san "$server")"
   fi
   if [ -n "$reason" ] || [ "$ssl" != on ] || [ "$cert_file" != "$ours" ]; then
-    psql_super -d postgres >/dev/null <<SQL
-ALTER SYSTEM SET ssl_cert_file = '$ours';
-ALTER SYSTEM SET ssl_key_file = '$data/vandrel-server.key';
+    psql_super -d postgres -v cert="$ours" -v key="$data/vandrel-server.key" >/dev/null <<'SQL'
+ALTER SYSTEM SET ssl_cert_file = :'cert';
+ALTER SYSTEM SET ssl_key_file = :'key';
 ALTER SYSTEM SET ssl = on;
 SELECT pg_reload_conf();
 SQL
@@ -253,14 +253,21 @@ tls_office_access() {
       psql_super -d postgres -c 'SELECT pg_reload_conf()' >/dev/null
       echo "Toegang vanaf $allow (alleen met TLS) toegevoegd aan $hba."
     fi
-    while read -r addr; do
+    # Lines for this database and role (or all) from an overlapping network, without TLS.
+    while read -r addr rule; do
       if [ "$addr" = all ] || [ "$addr" = samenet ] ||
          { [[ "$addr" =~ ^[0-9A-Fa-f.:]+(/[0-9]{1,3})?$ ]] &&
            [ "$(psql_super -d postgres -c "SELECT inet '$addr' && inet '$allow'" 2>/dev/null)" = t ]; }; then
-        echo "Let op: in $hba laat een regel \"host\" of \"hostnossl\" met adres $addr het kantoornetwerk zonder TLS toe."
+        echo "Let op: deze regel in $hba laat het kantoornetwerk zonder TLS toe: $rule"
         echo "Maak er \"hostssl\" van of haal hem weg, anders kan een werkplek onversleuteld verbinden."
       fi
-    done < <(awk '!/^[[:space:]]*#/ && ($1 == "host" || $1 == "hostnossl") { print $4 }' "$hba")
+    done < <(awk -v db="$database" -v user="$role" '
+      !/^[[:space:]]*#/ && ($1 == "host" || $1 == "hostnossl") {
+        dbs = "," $2 ","; users = "," $3 ","
+        if ((dbs ~ /,(all|sameuser|samerole),/ || index(dbs, "," db ",")) &&
+            (users ~ /,all,/ || users ~ /,\+/ || index(users, "," user ",")))
+          print $4, $0
+      }' "$hba")
   else
     echo "Zet deze regel in $hba (in plaats van een regel \"host\" voor dit netwerk) en herlaad de server: $line"
   fi
