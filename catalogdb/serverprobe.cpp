@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 #include <functional>
 #include <memory>
@@ -119,9 +120,11 @@ struct StoreContextFree {
     void operator()(X509_STORE_CTX* c) const { X509_STORE_CTX_free(c); }
 };
 
-// libpq says only "certificate verify failed". To tell an expired certificate from one of
-// an unknown authority, connect once more without the check, take the certificates the
-// server shows in the handshake and check them against the authority's file here.
+// libpq says only "certificate verify failed" (and its other words may come translated).
+// To tell an expired certificate from one of an unknown authority or another name,
+// connect once more without the check, take the certificates the server shows in the
+// handshake and check them against the authority's file here. None: nothing found (no
+// handshake, or the certificate passes).
 ServerFault diagnoseCertificate(const ServerSettings& s, int timeoutMs)
 {
     // libpq counts TLS as in use from the start of the handshake.
@@ -133,26 +136,37 @@ ServerFault diagnoseCertificate(const ServerSettings& s, int timeoutMs)
     ConnectionPtr conn = connectPumping(unchecked.connectionInfo().toUtf8(), timeoutMs, &timedOut,
                                         handshakeDone);
     if (!conn || !handshakeDone(conn.get()))
-        return ServerFault::TlsUntrusted;
+        return ServerFault::None;
     auto* ssl = static_cast<SSL*>(PQsslStruct(conn.get(), "OpenSSL"));
     if (!ssl)
-        return ServerFault::TlsUntrusted;
+        return ServerFault::None;
     std::unique_ptr<X509, X509Free> certificate(SSL_get1_peer_certificate(ssl));
     std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
     std::unique_ptr<X509_STORE_CTX, StoreContextFree> context(X509_STORE_CTX_new());
+    if (!certificate || !store || !context)
+        return ServerFault::None;
     const QByteArray rootFile = QFile::encodeName(s.rootCertificateFile());
-    if (!certificate || !store || !context || X509_STORE_load_file(store.get(), rootFile.constData()) != 1 ||
-        X509_STORE_CTX_init(context.get(), store.get(), certificate.get(), SSL_get_peer_cert_chain(ssl)) != 1)
-        return ServerFault::TlsUntrusted;
-    if (X509_verify_cert(context.get()) == 1)
-        return ServerFault::TlsUntrusted;
-    switch (X509_STORE_CTX_get_error(context.get())) {
-    case X509_V_ERR_CERT_HAS_EXPIRED:
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-        return ServerFault::TlsExpired;
-    default:
-        return ServerFault::TlsUntrusted;
+    if (X509_STORE_load_file(store.get(), rootFile.constData()) != 1)
+        return ServerFault::TlsRootMissing;
+    if (X509_STORE_CTX_init(context.get(), store.get(), certificate.get(), SSL_get_peer_cert_chain(ssl)) != 1)
+        return ServerFault::None;
+    if (X509_verify_cert(context.get()) != 1) {
+        switch (X509_STORE_CTX_get_error(context.get())) {
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return ServerFault::TlsExpired;
+        default:
+            return ServerFault::TlsUntrusted;
+        }
     }
+    if (s.tlsMode == QLatin1String("verify-full")) {
+        const QByteArray name = s.server.toUtf8();
+        const bool matches = X509_check_ip_asc(certificate.get(), name.constData(), 0) == 1 ||
+                             X509_check_host(certificate.get(), name.constData(), size_t(name.size()), 0, nullptr) == 1;
+        if (!matches)
+            return ServerFault::TlsNameMismatch;
+    }
+    return ServerFault::None;
 }
 
 // What went wrong with TLS, from libpq's words; None when it was something else.
@@ -165,7 +179,7 @@ ServerFault tlsFault(const QString& text)
     if (mentions(text, {"does not match host name"}))
         return ServerFault::TlsNameMismatch;
     if (mentions(text, {"certificate verify failed"}))
-        return ServerFault::TlsUntrusted; // the diagnosis says which
+        return ServerFault::TlsUntrusted; // the diagnosis below says which fault
     return ServerFault::None;
 }
 
@@ -276,10 +290,15 @@ ServerCheck ServerProbe::check(const ServerSettings& settings, int minimumVersio
     if (PQstatus(conn.get()) != CONNECTION_OK) {
         result.engineText = QString::fromUtf8(PQerrorMessage(conn.get())).simplified();
         result.fault = tlsFault(result.engineText);
-        if (result.fault == ServerFault::TlsUntrusted)
-            result.fault = diagnoseCertificate(settings, timeoutMs);
-        else if (result.fault == ServerFault::None)
+        if (result.fault == ServerFault::None)
             result.fault = classifyFailure(conn.get(), result.engineText);
+        // A certificate that is not trusted: which of its faults, found out here.
+        if ((result.fault == ServerFault::TlsUntrusted || result.fault == ServerFault::TlsRefused ||
+             result.fault == ServerFault::Other) &&
+            settings.tlsMode.startsWith(QLatin1String("verify")) && !settings.server.startsWith(QLatin1Char('/'))) {
+            if (const ServerFault found = diagnoseCertificate(settings, timeoutMs); found != ServerFault::None)
+                result.fault = found;
+        }
         // Words in another language: whether anything answers tells an absent server apart.
         if (result.fault == ServerFault::Other && PQping(conninfo.constData()) == PQPING_NO_RESPONSE)
             result.fault = ServerFault::Unreachable;
