@@ -76,7 +76,9 @@ DatabaseSettingsForm::DatabaseSettingsForm(QString iniFile, QWidget* parent, boo
     for (const TlsChoice& c : tlsChoices)
         cmbTlsMode_->addItem(QString::fromLatin1(c.mode) + QStringLiteral(": ") + QString::fromUtf8(c.caption),
                              QString::fromLatin1(c.mode));
-    const int tls = cmbTlsMode_->findData(loaded_.tlsMode);
+    // A seat that comes to the server now starts with the check of the server; one set up
+    // before keeps its mode.
+    const int tls = cmbTlsMode_->findData(loaded_.isServer() ? loaded_.tlsMode : QStringLiteral("verify-full"));
     cmbTlsMode_->setCurrentIndex(tls >= 0 ? tls : cmbTlsMode_->findData(QStringLiteral("prefer")));
     txtRootCert_ = new QLineEdit(loaded_.tlsRootCert, server);
     txtRootCert_->setObjectName(QStringLiteral("txtRootCert"));
@@ -91,7 +93,9 @@ DatabaseSettingsForm::DatabaseSettingsForm(QString iniFile, QWidget* parent, boo
     form->addRow(QStringLiteral("D&atabase:"), txtDatabase_);
     form->addRow(QStringLiteral("&Gebruiker:"), txtUser_);
     form->addRow(QStringLiteral("&Beveiliging:"), cmbTlsMode_);
-    form->addRow(QStringLiteral("&CA-certificaat:"), rootCert);
+    auto* rootCertLabel = new QLabel(QStringLiteral("&CA-certificaat:"), server);
+    rootCertLabel->setBuddy(txtRootCert_);
+    form->addRow(rootCertLabel, rootCert);
     auto* password = new QLabel(QStringLiteral("Het wachtwoord staat niet in de instellingen, maar in het "
                                                "wachtwoordbestand van PostgreSQL op deze computer (~/.pgpass, "
                                                "op Windows %APPDATA%\\postgresql\\pgpass.conf)."),
