@@ -1,13 +1,18 @@
 #include "browser/databasesettingsform.h"
 
 #include "app/core/events.h"
+#include "app/core/helpsystem.h"
 #include "app/core/ui.h"
 #include "catalogdb/serverprobe.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,10 +31,10 @@ struct TlsChoice {
     const char* caption;
 };
 const TlsChoice tlsChoices[] = {
-    {"prefer", "TLS als de server het aanbiedt (standaard)"},
-    {"require", "altijd TLS, certificaat niet gecontroleerd"},
+    {"verify-full", "altijd TLS, certificaat en servernaam gecontroleerd (aanbevolen)"},
     {"verify-ca", "altijd TLS, certificaat gecontroleerd"},
-    {"verify-full", "altijd TLS, certificaat en servernaam gecontroleerd"},
+    {"require", "altijd TLS, certificaat niet gecontroleerd"},
+    {"prefer", "TLS als de server het aanbiedt, niet gecontroleerd"},
     {"allow", "zonder TLS, tenzij de server het eist"},
     {"disable", "nooit TLS"},
 };
@@ -71,13 +76,26 @@ DatabaseSettingsForm::DatabaseSettingsForm(QString iniFile, QWidget* parent, boo
     for (const TlsChoice& c : tlsChoices)
         cmbTlsMode_->addItem(QString::fromLatin1(c.mode) + QStringLiteral(": ") + QString::fromUtf8(c.caption),
                              QString::fromLatin1(c.mode));
-    const int tls = cmbTlsMode_->findData(loaded_.tlsMode);
-    cmbTlsMode_->setCurrentIndex(tls >= 0 ? tls : 0);
+    // A seat that comes to the server now starts with the check of the server; one set up
+    // before keeps its mode.
+    const int tls = cmbTlsMode_->findData(loaded_.isServer() ? loaded_.tlsMode : QStringLiteral("verify-full"));
+    cmbTlsMode_->setCurrentIndex(tls >= 0 ? tls : cmbTlsMode_->findData(QStringLiteral("prefer")));
+    txtRootCert_ = new QLineEdit(loaded_.tlsRootCert, server);
+    txtRootCert_->setObjectName(QStringLiteral("txtRootCert"));
+    txtRootCert_->setPlaceholderText(QStringLiteral("leeg: ") + ServerSettings().rootCertificateFile());
+    cmdRootCert_ = new QPushButton(QStringLiteral("B&laderen..."), server);
+    cmdRootCert_->setObjectName(QStringLiteral("cmdRootCert"));
+    auto* rootCert = new QHBoxLayout;
+    rootCert->addWidget(txtRootCert_, 1);
+    rootCert->addWidget(cmdRootCert_);
     form->addRow(QStringLiteral("&Server:"), txtServer_);
     form->addRow(QStringLiteral("&Poort:"), txtPort_);
     form->addRow(QStringLiteral("D&atabase:"), txtDatabase_);
     form->addRow(QStringLiteral("&Gebruiker:"), txtUser_);
     form->addRow(QStringLiteral("&Beveiliging:"), cmbTlsMode_);
+    auto* rootCertLabel = new QLabel(QStringLiteral("&CA-certificaat:"), server);
+    rootCertLabel->setBuddy(txtRootCert_);
+    form->addRow(rootCertLabel, rootCert);
     auto* password = new QLabel(QStringLiteral("Het wachtwoord staat niet in de instellingen, maar in het "
                                                "wachtwoordbestand van PostgreSQL op deze computer (~/.pgpass, "
                                                "op Windows %APPDATA%\\postgresql\\pgpass.conf)."),
@@ -107,6 +125,8 @@ DatabaseSettingsForm::DatabaseSettingsForm(QString iniFile, QWidget* parent, boo
     showEngine();
     connect(optServer_, &QRadioButton::toggled, this, &DatabaseSettingsForm::showEngine);
     connect(cmdTest_, &QPushButton::clicked, this, &DatabaseSettingsForm::cmdTest_Click);
+    connect(cmdRootCert_, &QPushButton::clicked, this, &DatabaseSettingsForm::cmdRootCert_Click);
+    setHelpPage(this, QStringLiteral("kantoorserver.html"));
     connect(buttons, &QDialogButtonBox::accepted, this, &DatabaseSettingsForm::cmdOK_Click);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -127,15 +147,28 @@ ServerSettings DatabaseSettingsForm::settings() const
     s.database = txtDatabase_->text().trimmed();
     s.user = txtUser_->text().trimmed();
     s.tlsMode = cmbTlsMode_->currentData().toString();
+    s.tlsRootCert = txtRootCert_->text().trimmed();
     return s;
 }
 
 void DatabaseSettingsForm::showEngine()
 {
     const bool server = optServer_->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{txtServer_, txtPort_, txtDatabase_, txtUser_, cmbTlsMode_, cmdTest_})
+    for (QWidget* w : std::initializer_list<QWidget*>{txtServer_, txtPort_, txtDatabase_, txtUser_, cmbTlsMode_,
+                                                   txtRootCert_, cmdRootCert_, cmdTest_})
         w->setEnabled(server);
     lblResult_->clear();
+}
+
+void DatabaseSettingsForm::cmdRootCert_Click()
+{
+    const QString current = txtRootCert_->text().trimmed();
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Certificaat van de kantoor-CA"),
+        current.isEmpty() ? QFileInfo(ServerSettings().rootCertificateFile()).path() : QFileInfo(current).path(),
+        QStringLiteral("Certificaten (*.crt *.pem *.cer);;Alle bestanden (*)"));
+    if (!chosen.isEmpty())
+        txtRootCert_->setText(QDir::toNativeSeparators(chosen));
 }
 
 void DatabaseSettingsForm::cmdTest_Click()

@@ -33,6 +33,7 @@ public:
     bool saved() const { return saved_; }
 
     void cmdTest_Click();
+    void cmdRootCert_Click();
     void cmdOK_Click();
     void reject() override;
 
@@ -53,6 +54,8 @@ private:
     QLineEdit* txtDatabase_ = nullptr;
     QLineEdit* txtUser_ = nullptr;
     QComboBox* cmbTlsMode_ = nullptr;
+    QLineEdit* txtRootCert_ = nullptr;
+    QPushButton* cmdRootCert_ = nullptr;
     QPushButton* cmdTest_ = nullptr;
     QLabel* lblResult_ = nullptr;
 };

@@ -3,10 +3,16 @@
 #include "app/core/events.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 
 #include <libpq-fe.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
+#include <functional>
 #include <memory>
 
 #include <cerrno>
@@ -69,7 +75,9 @@ ServerFault classifyFailure(PGconn* conn, const QString& text)
 // Connects as PQconnectdb does, but lets window events run while it waits, so the window
 // stays responsive for the seconds a server that does not answer takes. libpq leaves the
 // time-out of a non-blocking connection to its caller.
-ConnectionPtr connectPumping(const QByteArray& conninfo, int timeoutMs, bool* timedOut)
+// done: stop as soon as it says so (the connection then half made).
+ConnectionPtr connectPumping(const QByteArray& conninfo, int timeoutMs, bool* timedOut,
+                             const std::function<bool(PGconn*)>& done = {})
 {
     *timedOut = false;
     ConnectionPtr conn(PQconnectStart(conninfo.constData()));
@@ -96,8 +104,83 @@ ConnectionPtr connectPumping(const QByteArray& conninfo, int timeoutMs, bool* ti
         if (ready < 0)
             break;
         state = PQconnectPoll(conn.get());
+        if (state != PGRES_POLLING_FAILED && done && done(conn.get()))
+            break;
     }
     return conn;
+}
+
+struct X509Free {
+    void operator()(X509* c) const { X509_free(c); }
+};
+struct StoreFree {
+    void operator()(X509_STORE* s) const { X509_STORE_free(s); }
+};
+struct StoreContextFree {
+    void operator()(X509_STORE_CTX* c) const { X509_STORE_CTX_free(c); }
+};
+
+// libpq says only "certificate verify failed" (and its other words may come translated).
+// To tell an expired certificate from one of an unknown authority or another name,
+// connect once more without the check, take the certificates the server shows in the
+// handshake and check them against the authority's file here. None: nothing found (no
+// handshake, or the certificate passes).
+ServerFault diagnoseCertificate(const ServerSettings& s, int timeoutMs)
+{
+    // libpq counts TLS as in use from the start of the handshake.
+    const auto handshakeDone = [](PGconn* c) { return PQsslInUse(c) != 0 && PQstatus(c) != CONNECTION_SSL_STARTUP; };
+    ServerSettings unchecked = s;
+    unchecked.tlsMode = QStringLiteral("require");
+    unchecked.tlsRootCert.clear();
+    bool timedOut = false;
+    ConnectionPtr conn = connectPumping(unchecked.connectionInfo().toUtf8(), timeoutMs, &timedOut,
+                                        handshakeDone);
+    if (!conn || !handshakeDone(conn.get()))
+        return ServerFault::None;
+    auto* ssl = static_cast<SSL*>(PQsslStruct(conn.get(), "OpenSSL"));
+    if (!ssl)
+        return ServerFault::None;
+    std::unique_ptr<X509, X509Free> certificate(SSL_get1_peer_certificate(ssl));
+    std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
+    std::unique_ptr<X509_STORE_CTX, StoreContextFree> context(X509_STORE_CTX_new());
+    if (!certificate || !store || !context)
+        return ServerFault::None;
+    const QByteArray rootFile = QFile::encodeName(s.rootCertificateFile());
+    if (X509_STORE_load_file(store.get(), rootFile.constData()) != 1)
+        return ServerFault::TlsRootMissing;
+    if (X509_STORE_CTX_init(context.get(), store.get(), certificate.get(), SSL_get_peer_cert_chain(ssl)) != 1)
+        return ServerFault::None;
+    if (X509_verify_cert(context.get()) != 1) {
+        switch (X509_STORE_CTX_get_error(context.get())) {
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return ServerFault::TlsExpired;
+        default:
+            return ServerFault::TlsUntrusted;
+        }
+    }
+    if (s.tlsMode == QLatin1String("verify-full")) {
+        const QByteArray name = s.server.toUtf8();
+        const bool matches = X509_check_ip_asc(certificate.get(), name.constData(), 0) == 1 ||
+                             X509_check_host(certificate.get(), name.constData(), size_t(name.size()), 0, nullptr) == 1;
+        if (!matches)
+            return ServerFault::TlsNameMismatch;
+    }
+    return ServerFault::None;
+}
+
+// What went wrong with TLS, from libpq's words; None when it was something else.
+ServerFault tlsFault(const QString& text)
+{
+    if (mentions(text, {"no pg_hba.conf entry"}) && mentions(text, {"no encryption"}))
+        return ServerFault::TlsRequired;
+    if (mentions(text, {"root certificate file"}))
+        return ServerFault::TlsRootMissing;
+    if (mentions(text, {"does not match host name"}))
+        return ServerFault::TlsNameMismatch;
+    if (mentions(text, {"certificate verify failed"}))
+        return ServerFault::TlsUntrusted; // the diagnosis below says which fault
+    return ServerFault::None;
 }
 
 QString describe(ServerFault fault, const ServerSettings& s, int serverVersion, int minimumVersion)
@@ -137,6 +220,31 @@ QString describe(ServerFault fault, const ServerSettings& s, int serverVersion, 
         return QStringLiteral("De beveiligde verbinding (TLS) met %1 is mislukt: de server biedt geen TLS aan "
                               "of zijn certificaat wordt niet vertrouwd. Controleer de beveiliging (nu \"%2\").")
             .arg(server, s.tlsMode);
+    case ServerFault::TlsRequired:
+        return QStringLiteral("De server %1 laat deze werkplek alleen toe over een beveiligde verbinding (TLS), "
+                              "maar de beveiliging staat op \"%2\". Kies \"verify-full\" en zet het certificaat "
+                              "van de kantoor-CA op deze computer.")
+            .arg(server, s.tlsMode);
+    case ServerFault::TlsUntrusted:
+        return QStringLiteral("Het certificaat van de server %1 is niet uitgegeven door de certificaatautoriteit "
+                              "die deze computer vertrouwt (%2): de uitgever is onbekend. Zet het certificaat van "
+                              "de kantoor-CA op deze computer (vraag het de beheerder van de server).")
+            .arg(server, s.rootCertificateFile());
+    case ServerFault::TlsNameMismatch:
+        return QStringLiteral("Het certificaat van de server is niet gemaakt voor de naam \"%1\". Vul bij Server "
+                              "de naam in waarvoor de beheerder het certificaat maakte, of laat hem een "
+                              "certificaat voor deze naam maken.")
+            .arg(s.server);
+    case ServerFault::TlsExpired:
+        return QStringLiteral("Het certificaat van de server %1 is verlopen of nog niet geldig. Controleer de "
+                              "datum en tijd van deze computer en vraag de beheerder om een nieuw "
+                              "certificaat.")
+            .arg(server);
+    case ServerFault::TlsRootMissing:
+        return QStringLiteral("Het certificaat van de kantoor-CA ontbreekt op deze computer of is onleesbaar: "
+                              "%1. Kopieer het (ca.crt van de server) naar die plaats, of geef bij "
+                              "\"CA-certificaat\" aan waar het staat.")
+            .arg(s.rootCertificateFile());
     case ServerFault::Other:
         break;
     }
@@ -181,7 +289,16 @@ ServerCheck ServerProbe::check(const ServerSettings& settings, int minimumVersio
     }
     if (PQstatus(conn.get()) != CONNECTION_OK) {
         result.engineText = QString::fromUtf8(PQerrorMessage(conn.get())).simplified();
-        result.fault = classifyFailure(conn.get(), result.engineText);
+        result.fault = tlsFault(result.engineText);
+        if (result.fault == ServerFault::None)
+            result.fault = classifyFailure(conn.get(), result.engineText);
+        // A certificate that is not trusted: which of its faults, found out here.
+        if ((result.fault == ServerFault::TlsUntrusted || result.fault == ServerFault::TlsRefused ||
+             result.fault == ServerFault::Other) &&
+            settings.tlsMode.startsWith(QLatin1String("verify")) && !settings.server.startsWith(QLatin1Char('/'))) {
+            if (const ServerFault found = diagnoseCertificate(settings, timeoutMs); found != ServerFault::None)
+                result.fault = found;
+        }
         // Words in another language: whether anything answers tells an absent server apart.
         if (result.fault == ServerFault::Other && PQping(conninfo.constData()) == PQPING_NO_RESPONSE)
             result.fault = ServerFault::Unreachable;

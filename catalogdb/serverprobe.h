@@ -17,6 +17,11 @@ enum class ServerFault {
     DatabaseMissing, // no database of that name on the server
     ServerTooOld,    // PostgreSQL older than the program needs
     TlsRefused,      // TLS required but refused, or the server's certificate not trusted
+    TlsRequired,     // the server lets this seat in only over TLS, and it asked for none
+    TlsUntrusted,    // the server's certificate is not from the authority this seat trusts
+    TlsNameMismatch, // the server's certificate is made out to another name
+    TlsExpired,      // the server's (or its authority's) certificate has expired or is not yet valid
+    TlsRootMissing,  // the authority's certificate file is missing here (or unreadable)
     Other,
 };
 

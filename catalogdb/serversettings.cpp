@@ -3,6 +3,7 @@
 #include "app/core/privateprofile.h"
 #include "app/core/soundsave.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include <libpq-fe.h>
@@ -57,6 +58,8 @@ QString ServerSettings::connectionInfo() const
         parts << QStringLiteral("user=") + quoted(user);
     if (!tlsMode.isEmpty())
         parts << QStringLiteral("sslmode=") + quoted(tlsMode);
+    if (!tlsRootCert.isEmpty())
+        parts << QStringLiteral("sslrootcert=") + quoted(tlsRootCert);
     parts << QStringLiteral("connect_timeout=") + quoted(QString::number(connectTimeoutSeconds));
     // A network that goes silent (a dead switch, a laptop off the Wi-Fi) ends the
     // connection within about 15 s, also while nothing is sent: keepalive probes after 5 s
@@ -93,6 +96,20 @@ QString ServerSettings::serverName() const
     return server + QLatin1Char(':') + QString::number(port);
 }
 
+QString ServerSettings::rootCertificateFile() const
+{
+    if (!tlsRootCert.isEmpty())
+        return QDir::toNativeSeparators(tlsRootCert);
+    const QString fromEnvironment = qEnvironmentVariable("PGSSLROOTCERT");
+    if (!fromEnvironment.isEmpty())
+        return QDir::toNativeSeparators(fromEnvironment);
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(qEnvironmentVariable("APPDATA") + QStringLiteral("/postgresql/root.crt"));
+#else
+    return QDir::homePath() + QStringLiteral("/.postgresql/root.crt");
+#endif
+}
+
 ServerSettings ServerSettings::fromConnectionInfo(const QString& conninfo)
 {
     ServerSettings s;
@@ -116,6 +133,8 @@ ServerSettings ServerSettings::fromConnectionInfo(const QString& conninfo)
             s.user = value;
         else if (key == "sslmode")
             s.tlsMode = value;
+        else if (key == "sslrootcert")
+            s.tlsRootCert = value;
     }
     PQconninfoFree(options);
     return s;
@@ -142,6 +161,7 @@ ServerSettings ServerSettings::load(const QString& iniFile)
     const QString tls = read("TlsMode", s.tlsMode).toLower();
     if (!tls.isEmpty())
         s.tlsMode = tls;
+    s.tlsRootCert = read("TlsRootCert", s.tlsRootCert).trimmed();
     return s;
 }
 
@@ -154,6 +174,7 @@ bool ServerSettings::save(const QString& iniFile, QString* error) const
         {section, QStringLiteral("Database"), database},
         {section, QStringLiteral("User"), user},
         {section, QStringLiteral("TlsMode"), tlsMode},
+        {section, QStringLiteral("TlsRootCert"), tlsRootCert},
     };
     if (PrivateProfile::writeStrings(entries, iniFile))
         return true;

@@ -11,6 +11,9 @@ namespace vandrel {
 //   Database the office's database on the server
 //   User     the role this seat logs in as
 //   TlsMode  libpq's sslmode (disable, allow, prefer, require, verify-ca, verify-full)
+//   TlsRootCert  the office authority's certificate the server's is checked against
+//            (libpq's sslrootcert); empty: libpq's default, ~/.postgresql/root.crt
+//            (%APPDATA%\postgresql\root.crt on Windows)
 // A password never goes in the settings file: libpq finds it in the user's ~/.pgpass (or
 // a service in pg_service.conf), as PostgreSQL users expect.
 struct ServerSettings {
@@ -24,6 +27,7 @@ struct ServerSettings {
     QString database;
     QString user;
     QString tlsMode = QStringLiteral("prefer");
+    QString tlsRootCert;
 
     // The PostgreSQL engine is chosen.
     bool isServer() const;
@@ -35,6 +39,9 @@ struct ServerSettings {
     QString problem() const;
     // Server and port for messages: "db.kantoor:5432", "lokale server" for a socket.
     QString serverName() const;
+    // The authority's certificate file libpq reads for verify-ca/verify-full: TlsRootCert,
+    // else $PGSSLROOTCERT, else libpq's default.
+    QString rootCertificateFile() const;
 
     // The settings a libpq connection string names (the engine is then the server).
     static ServerSettings fromConnectionInfo(const QString& conninfo);

@@ -9,19 +9,28 @@
 #   --database  the office's database (default: vandrel)
 #   --role      the role the seats log in as (default: vandrel_kantoor)
 #   --server    the server's name or address as the seats reach it (default: this host)
-#   --allow     the office network, e.g. 192.168.1.0/24: adds a pg_hba.conf line that lets
-#               the role in from there (TLS where the server has it, always a password)
+#   --allow     the office network, e.g. 192.168.1.0/24: adds a pg_hba.conf hostssl line that
+#               lets the role in from there only over TLS, always with a password, and makes
+#               sure the server serves TLS with a certificate for --server (see below)
 #   --new-password  give an existing role a new password (the seats then need the new line)
 #
 # Run as root (the script works as the postgres user) or as a user with sudo. Another
 # cluster than the default one: set PGHOST/PGPORT (and PGUSER to a superuser); psql then
 # runs as yourself. Running it again changes nothing that is already there.
+#
+# TLS (with --allow): a server without a certificate of its own gets one from the office's
+# certificate authority, made here at the first need in /etc/vandrel-catalogus/ca (or
+# $VANDREL_CA_DIR): ca.crt is what every seat needs, private/ca.key stays readable by root
+# only. The server's certificate and key go into the cluster's data folder
+# (vandrel-server.crt/.key), for --server as a DNS name or an IP address. A certificate
+# the server already has from elsewhere is left as it is.
 set -euo pipefail
 
 database=vandrel
 role=vandrel_kantoor
 server="$(hostname -f 2>/dev/null || hostname)"
 allow=""
+ca_dir="${VANDREL_CA_DIR:-/etc/vandrel-catalogus/ca}"
 new_password=0
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -30,7 +39,7 @@ while [ $# -gt 0 ]; do
     --server) server="$2"; shift 2 ;;
     --allow) allow="$2"; shift 2 ;;
     --new-password) new_password=1; shift ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "Onbekende optie: $1 (zie --help)" >&2; exit 2 ;;
   esac
 done
@@ -69,6 +78,233 @@ if [ "$version" -lt 150000 ]; then
   exit 1
 fi
 
+# --- TLS: the office's certificate authority, the server's certificate, hostssl lines ---
+
+tls_ca_cert() { echo "$ca_dir/ca.crt"; }
+tls_ca_key() { echo "$ca_dir/private/ca.key"; }
+
+# The subject alternative name for the server as the seats name it.
+tls_san() {
+  if [[ "$1" =~ ^[0-9]{1,3}(\.[0-9]{1,3}){3}$ ]] || [[ "$1" == *:* ]]; then
+    echo "IP:$1"
+  else
+    echo "DNS:$1"
+  fi
+}
+
+tls_check_arguments() {
+  if [[ "$server" == /* ]]; then
+    echo "Met --allow hoort bij --server de naam of het adres waarmee de werkplekken de server bereiken, geen map." >&2
+    exit 2
+  fi
+  if ! [[ "$server" =~ ^[A-Za-z0-9]([A-Za-z0-9.:-]{0,251}[A-Za-z0-9])?$ ]]; then
+    echo "Ongeldige servernaam \"$server\": alleen letters, cijfers, punten, : en -." >&2
+    exit 2
+  fi
+  if ! [[ "$allow" =~ ^[0-9A-Fa-f.:]+/[0-9]{1,3}$ ]] ||
+     [ "$(psql_super -d postgres -c "SELECT inet '$allow' IS NOT NULL" 2>/dev/null)" != t ]; then
+    echo "Ongeldig netwerk \"$allow\": schrijf het als adres/lengte, bijvoorbeeld 192.168.1.0/24." >&2
+    exit 2
+  fi
+  if ! command -v openssl >/dev/null 2>&1; then
+    echo "openssl ontbreekt (nodig voor de certificaten): apt-get install openssl" >&2
+    exit 1
+  fi
+}
+
+# Does certificate $1 serve name $2 (as a DNS name or an IP address)?
+tls_certificate_names() {
+  local kind
+  kind="$(tls_san "$2")"
+  if [ "${kind%%:*}" = IP ]; then
+    openssl x509 -in "$1" -noout -checkip "$2" 2>/dev/null | grep -q 'does match'
+  else
+    openssl x509 -in "$1" -noout -checkhost "$2" 2>/dev/null | grep -q 'does match'
+  fi
+}
+
+# The office's authority, made once: ten years, key for root only.
+tls_make_authority() {
+  local cert key
+  cert="$(tls_ca_cert)"
+  key="$(tls_ca_key)"
+  [ -s "$cert" ] && [ -s "$key" ] && return 0
+  if [ -e "$cert" ] || [ -e "$key" ]; then
+    echo "De certificaatautoriteit in $ca_dir is onvolledig (ca.crt of private/ca.key ontbreekt); herstel of verwijder de map." >&2
+    exit 1
+  fi
+  mkdir -p "$ca_dir/private"
+  chmod 755 "$ca_dir"
+  chmod 700 "$ca_dir/private"
+  (umask 077 && openssl req -x509 -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -sha256 \
+     -days 7300 -subj "/O=Vandrel Catalogus/CN=Kantoor-CA $(hostname)" \
+     -addext "basicConstraints=critical,CA:TRUE,pathlen:0" -addext "keyUsage=critical,keyCertSign,cRLSign" \
+     -keyout "$key" -out "$cert" 2>/dev/null) || {
+    echo "Het maken van de certificaatautoriteit in $ca_dir is mislukt." >&2
+    rm -f "$cert" "$key"
+    exit 1
+  }
+  chmod 600 "$key"
+  chmod 644 "$cert"
+  echo "Certificaatautoriteit van het kantoor aangemaakt: $cert"
+}
+
+# A server certificate from the office's authority for the names given (subjectAltName
+# entries), five years, into the data folder, owned by the cluster's owner.
+tls_issue_server_certificate() {
+  local data="$1" sans="$2" work owner
+  work="$(mktemp -d)"
+  (umask 077 && openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -sha256 \
+     -subj "/O=Vandrel Catalogus/CN=${server:0:64}" -keyout "$work/server.key" -out "$work/server.csr" 2>/dev/null &&
+   printf 'subjectAltName=%s\nbasicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n' \
+     "$sans" > "$work/ext" &&
+   openssl x509 -req -in "$work/server.csr" -CA "$(tls_ca_cert)" -CAkey "$(tls_ca_key)" -sha256 \
+     -set_serial "0x$(openssl rand -hex 16)" -days 1826 -extfile "$work/ext" -out "$work/server.crt" 2>/dev/null) || {
+    rm -rf "$work"
+    echo "Het maken van het servercertificaat is mislukt." >&2
+    exit 1
+  }
+  owner="$(stat -c '%u:%g' "$data")"
+  install -m 600 -o "${owner%:*}" -g "${owner#*:}" "$work/server.key" "$data/vandrel-server.key.new"
+  install -m 644 -o "${owner%:*}" -g "${owner#*:}" "$work/server.crt" "$data/vandrel-server.crt.new"
+  mv -f "$data/vandrel-server.key.new" "$data/vandrel-server.key"
+  mv -f "$data/vandrel-server.crt.new" "$data/vandrel-server.crt"
+  rm -rf "$work"
+  echo "Servercertificaat voor ${sans//DNS:/} gemaakt: $data/vandrel-server.crt"
+}
+
+# Makes sure the server serves TLS. Ours (vandrel-server.crt in the data folder) is kept
+# while it names the server, comes from the authority and has 60 days left; a certificate
+# of the server's own (not Debian's snakeoil) is left alone; otherwise one is made.
+tls_server_certificate() {
+  local data cert_file ssl ours sans="" reason=""
+  data="$(psql_super -d postgres -c 'SHOW data_directory')"
+  cert_file="$(psql_super -d postgres -c 'SHOW ssl_cert_file')"
+  ssl="$(psql_super -d postgres -c 'SHOW ssl')"
+  [[ "$cert_file" == /* ]] || cert_file="$data/$cert_file"
+  ours="$data/vandrel-server.crt"
+  tls_own_certificate=0
+  if [ "$cert_file" != "$ours" ] && [ "$ssl" = on ] && [ -s "$cert_file" ] &&
+     [[ "$cert_file" != */ssl-cert-snakeoil.pem ]]; then
+    tls_own_certificate=1
+    echo "De server heeft al een eigen certificaat ($cert_file): dat blijft."
+    return 0
+  fi
+  if [ "$(id -u)" -ne 0 ] && ! [ -w "$data" ]; then
+    echo "Voor de certificaten moet dit script als root draaien (het schrijft in $data en $ca_dir)." >&2
+    exit 1
+  fi
+  tls_make_authority
+  if [ -s "$ours" ] && [ -s "$data/vandrel-server.key" ]; then
+    if ! openssl verify -CAfile "$(tls_ca_cert)" "$ours" >/dev/null 2>&1; then
+      reason="komt niet van de certificaatautoriteit in $ca_dir of is verlopen"
+    elif ! tls_certificate_names "$ours" "$server"; then
+      reason="noemt $server niet"
+      # The names the seats used so far stay valid.
+      sans="$(openssl x509 -in "$ours" -noout -ext subjectAltName 2>/dev/null | tail -n +2 |
+              tr ',' '\n' | sed 's/^ *//; s/^IP Address:/IP:/' | grep -E '^(DNS|IP):' | paste -sd, -)"
+    elif ! openssl x509 -in "$ours" -noout -checkend $((60 * 86400)) >/dev/null 2>&1; then
+      reason="verloopt binnen 60 dagen"
+    fi
+    [ -z "$reason" ] || echo "Het servercertificaat $reason: een nieuw wordt gemaakt."
+  else
+    reason="ontbreekt"
+  fi
+  if [ -n "$reason" ]; then
+    tls_issue_server_certificate "$data" "${sans:+$sans,}$(tls_san "$server")"
+  fi
+  if [ -n "$reason" ] || [ "$ssl" != on ] || [ "$cert_file" != "$ours" ]; then
+    psql_super -d postgres -v cert="$ours" -v key="$data/vandrel-server.key" >/dev/null <<'SQL'
+ALTER SYSTEM SET ssl_cert_file = :'cert';
+ALTER SYSTEM SET ssl_key_file = :'key';
+ALTER SYSTEM SET ssl = on;
+SELECT pg_reload_conf();
+SQL
+    # The reload takes a moment; new connections then see it.
+    local tries=0
+    while [ "$(psql_super -d postgres -c 'SHOW ssl')" != on ] && [ $tries -lt 20 ]; do
+      sleep 0.25
+      tries=$((tries + 1))
+    done
+    if [ "$(psql_super -d postgres -c 'SHOW ssl')" != on ]; then
+      echo "De server heeft TLS niet aangezet; zie zijn logboek." >&2
+      exit 1
+    fi
+    echo "TLS staat aan (certificaat $ours)."
+  fi
+}
+
+# The office network only over TLS: a hostssl line, in place of the host line an earlier
+# version of this script wrote. Other lines that let the network in without TLS are named.
+tls_office_access() {
+  local hba line old content addr
+  hba="$(psql_super -d postgres -c 'SHOW hba_file')"
+  line="hostssl $database $role $allow scram-sha-256"
+  old="host $database $role $allow scram-sha-256"
+  if [ -w "$hba" ] || [ "$(id -u)" -eq 0 ]; then
+    if grep -qxF "$old" "$hba"; then
+      # Rewritten through the same file, so its owner and rights stay.
+      content="$(awk -v old="$old" -v new="$line" '$0 == old { $0 = new } { print }' "$hba")"
+      printf '%s\n' "$content" > "$hba"
+      psql_super -d postgres -c 'SELECT pg_reload_conf()' >/dev/null
+      echo "Toegang vanaf $allow in $hba alleen nog met TLS (hostssl)."
+    elif ! grep -qxF "$line" "$hba"; then
+      printf '# Vandrel Catalogus: the office seats, only over TLS\n%s\n' "$line" >> "$hba"
+      psql_super -d postgres -c 'SELECT pg_reload_conf()' >/dev/null
+      echo "Toegang vanaf $allow (alleen met TLS) toegevoegd aan $hba."
+    fi
+    # Lines for this database and role (or all) from an overlapping network, without TLS.
+    while read -r addr rule; do
+      if [ "$addr" = all ] || [ "$addr" = samenet ] ||
+         { [[ "$addr" =~ ^[0-9A-Fa-f.:]+(/[0-9]{1,3})?$ ]] &&
+           [ "$(psql_super -d postgres -c "SELECT inet '$addr' && inet '$allow'" 2>/dev/null)" = t ]; }; then
+        echo "Let op: deze regel in $hba laat het kantoornetwerk zonder TLS toe: $rule"
+        echo "Maak er \"hostssl\" van of haal hem weg, anders kan een werkplek onversleuteld verbinden."
+      fi
+    done < <(awk -v db="$database" -v user="$role" '
+      !/^[[:space:]]*#/ && ($1 == "host" || $1 == "hostnossl") {
+        dbs = "," $2 ","; users = "," $3 ","
+        if ((dbs ~ /,(all|sameuser|samerole),/ || index(dbs, "," db ",")) &&
+            (users ~ /,all,/ || users ~ /,\+/ || index(users, "," user ",")))
+          print $4, $0
+      }' "$hba")
+  else
+    echo "Zet deze regel in $hba (in plaats van een regel \"host\" voor dit netwerk) en herlaad de server: $line"
+  fi
+}
+
+# What the seats put in TlsMode: verify-full once the server serves TLS for the network
+# (set up now, or by an earlier run); on a socket there is no TLS.
+tls_seat_mode() {
+  tls_mode=prefer
+  [[ "$server" == /* ]] && return 0
+  if [ -n "$allow" ] || [ "$(psql_super -d postgres -c 'SHOW ssl_cert_file')" = \
+       "$(psql_super -d postgres -c 'SHOW data_directory')/vandrel-server.crt" ]; then
+    tls_mode=verify-full
+  fi
+}
+
+tls_seat_note() {
+  [ "$tls_mode" = verify-full ] || return 0
+  if [ "${tls_own_certificate:-0}" = 1 ] || ! [ -s "$(tls_ca_cert)" ]; then
+    cat <<EOT
+De werkplekken controleren het certificaat van de server (verify-full): zet op elke werkplek
+het certificaat van de autoriteit die het servercertificaat uitgaf in ~/.postgresql/root.crt
+(op Windows %APPDATA%\\postgresql\\root.crt), of geef het pad op met TlsRootCert=.
+
+EOT
+    return 0
+  fi
+  cat <<EOT
+Certificaat van de kantoor-CA (nodig op elke werkplek): $(tls_ca_cert)
+Kopieer het naar ~/.postgresql/root.crt (op Windows %APPDATA%\\postgresql\\root.crt), of naar
+een map naar keuze en zet het pad bij "CA-certificaat" (TlsRootCert= in [Database]).
+
+EOT
+}
+
+[ -z "$allow" ] || tls_check_arguments
+
 password=""
 role_exists="$(psql_super -d postgres -c "SELECT count(*) FROM pg_roles WHERE rolname = '$role'")"
 if [ "$role_exists" = 0 ] || [ "$new_password" -eq 1 ]; then
@@ -102,17 +338,8 @@ psql_super -d postgres -c "REVOKE CONNECT, TEMPORARY ON DATABASE $database FROM 
 psql_super -d "$database" -c "REVOKE ALL ON SCHEMA public FROM PUBLIC"
 
 if [ -n "$allow" ]; then
-  hba="$(psql_super -d postgres -c 'SHOW hba_file')"
-  line="host $database $role $allow scram-sha-256"
-  if [ -w "$hba" ] || [ "$(id -u)" -eq 0 ]; then
-    if ! grep -qxF "$line" "$hba"; then
-      printf '# Vandrel Catalogus: the office seats\n%s\n' "$line" >> "$hba"
-      psql_super -d postgres -c 'SELECT pg_reload_conf()' >/dev/null
-      echo "Toegang vanaf $allow toegevoegd aan $hba."
-    fi
-  else
-    echo "Zet deze regel in $hba en herlaad de server: $line"
-  fi
+  tls_server_certificate
+  tls_office_access
   listen="$(psql_super -d postgres -c 'SHOW listen_addresses')"
   if [ "$listen" = "localhost" ] || [ -z "$listen" ]; then
     echo "Let op: de server luistert alleen op \"$listen\". Zet listen_addresses = '*' in postgresql.conf"
@@ -121,6 +348,7 @@ if [ -n "$allow" ]; then
 fi
 
 port="${PGPORT:-$(psql_super -d postgres -c 'SHOW port')}"
+tls_seat_mode
 cat <<EOT
 
 Op elke werkplek: Bestand > Database-instelling..., kies "Op de kantoorserver" en vul in
@@ -132,9 +360,10 @@ Server=$server
 Port=$port
 Database=$database
 User=$role
-TlsMode=prefer
+TlsMode=$tls_mode
 
 EOT
+tls_seat_note
 if [ -n "$password" ]; then
   cat <<EOT
 Het wachtwoord komt niet in de instellingen, maar in het wachtwoordbestand van de

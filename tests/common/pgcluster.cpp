@@ -15,6 +15,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +42,33 @@ ClusterState& state()
 {
     static ClusterState s;
     return s;
+}
+
+ClusterState& tcpState()
+{
+    static ClusterState s;
+    return s;
+}
+
+// A port nobody listens on at 127.0.0.1 now (the kernel's choice), never 5432.
+int freeLoopbackPort()
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int port = 0;
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        if (fd >= 0)
+            close(fd);
+        if (port > 0 && port != 5432)
+            return port;
+    }
+    return 0;
 }
 
 // The folder of initdb and pg_ctl: $VANDREL_PG_BINDIR, else the newest Debian version
@@ -209,20 +239,31 @@ QString quotedLiteral(const QString& value)
 class CleanupListener : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override
     {
-        if (PgCluster* pg = state().cluster.get()) {
-            if (!pg->isRunning())
-                pg->start();
-            pg->dropDatabases(true);
+        for (ClusterState* s : {&state(), &tcpState()}) {
+            if (PgCluster* pg = s->cluster.get()) {
+                if (!pg->isRunning())
+                    pg->start();
+                pg->dropDatabases(true);
+            }
         }
     }
     void OnTestSuiteEnd(const ::testing::TestSuite&) override
     {
-        if (PgCluster* pg = state().cluster.get())
-            pg->dropDatabases(false);
+        for (ClusterState* s : {&state(), &tcpState()})
+            if (PgCluster* pg = s->cluster.get())
+                pg->dropDatabases(false);
     }
 };
 
 bool serverStopped = false;
+
+void installCleanupListener()
+{
+    static bool installed = false;
+    if (!installed)
+        ::testing::UnitTest::GetInstance()->listeners().Append(new CleanupListener);
+    installed = true;
+}
 
 } // namespace
 
@@ -236,13 +277,28 @@ PgCluster* PgCluster::get()
     if (!cluster->init(&s.reason))
         return nullptr;
     s.cluster = std::move(cluster);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new CleanupListener);
+    installCleanupListener();
+    return s.cluster.get();
+}
+
+PgCluster* PgCluster::getTcp()
+{
+    ClusterState& s = tcpState();
+    if (s.tried)
+        return s.cluster.get();
+    s.tried = true;
+    std::unique_ptr<PgCluster> cluster(new PgCluster);
+    cluster->tcp_ = true;
+    if (!cluster->init(&s.reason))
+        return nullptr;
+    s.cluster = std::move(cluster);
+    installCleanupListener();
     return s.cluster.get();
 }
 
 QString PgCluster::unavailableReason()
 {
-    return state().reason;
+    return state().reason.isEmpty() ? tcpState().reason : state().reason;
 }
 
 bool PgCluster::binariesMissing()
@@ -320,8 +376,12 @@ bool PgCluster::init(QString* reason)
     // socket in our own folder, tuned for throw-away data.
     const QByteArray hba = "local all postgres trust\n"
                            "local all all scram-sha-256\n";
+    if (tcp_ && (port_ = freeLoopbackPort()) == 0) {
+        *reason = QStringLiteral("no free TCP port on 127.0.0.1");
+        return false;
+    }
     const QByteArray conf = "\n# test cluster\n"
-                            "listen_addresses = ''\n"
+                            "listen_addresses = '" + QFile::encodeName(tcpAddress()) + "'\n"
                             "unix_socket_directories = '" + QFile::encodeName(socketDir_) + "'\n"
                             "port = " + QByteArray::number(port_) + "\n"
                             "fsync = off\n"
@@ -337,7 +397,8 @@ bool PgCluster::init(QString* reason)
     }
     confFile.close();
     writePassFile();
-    qputenv("PGPASSFILE", QFile::encodeName(passFile_));
+    if (!tcp_)
+        qputenv("PGPASSFILE", QFile::encodeName(passFile_));
     if (!start()) {
         *reason = QStringLiteral("the server did not start: ") + tail(logFile()) + tail(commandLog);
         return false;

@@ -29,6 +29,11 @@ public:
     // The running cluster, or nullptr when it is not available: unavailableReason() says
     // why, binariesMissing() whether the tests should skip rather than fail.
     static PgCluster* get();
+    // A second private cluster that also listens on TCP at 127.0.0.1 (a free port), for
+    // what only a network connection shows: TLS, pg_hba.conf's host lines. The same
+    // superuser access on its own socket. Its password file is not the one PGPASSFILE
+    // names: tests point a seat at theirs. nullptr as get().
+    static PgCluster* getTcp();
     static QString unavailableReason();
     // The PostgreSQL programs are absent (and VANDREL_REQUIRE_POSTGRES is not set).
     static bool binariesMissing();
@@ -39,6 +44,9 @@ public:
 
     QString socketDirectory() const { return socketDir_; }
     int port() const { return port_; }
+    // "127.0.0.1" for the TCP cluster, empty for the default one.
+    QString tcpAddress() const { return tcp_ ? QStringLiteral("127.0.0.1") : QString(); }
+    QString dataDirectory() const { return dataDir_; }
     QString binDirectory() const { return binDir_; }
     // The server's log file, for messages in failing tests.
     QString logFile() const;
@@ -91,6 +99,7 @@ private:
     QString passFile_;
     int port_ = 5432;
     bool asPostgresUser_ = false;
+    bool tcp_ = false;
     int databaseCounter_ = 0;
     QStringList testDatabases_;
     QStringList suiteDatabases_;

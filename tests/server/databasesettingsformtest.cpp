@@ -34,6 +34,9 @@ void fillIn(DatabaseSettingsForm& form, const ServerSettings& s)
     control<QSpinBox>(form, "txtPort")->setValue(s.port);
     control<QLineEdit>(form, "txtDatabase")->setText(s.database);
     control<QLineEdit>(form, "txtUser")->setText(s.user);
+    control<QLineEdit>(form, "txtRootCert")->setText(s.tlsRootCert);
+    QComboBox* tls = control<QComboBox>(form, "cmbTlsMode");
+    tls->setCurrentIndex(tls->findData(s.tlsMode));
 }
 
 } // namespace
@@ -50,6 +53,8 @@ TEST(DatabaseSettingsForm, testsTheServerAndWritesTheSettings)
     form.show();
     EXPECT_TRUE(control<QRadioButton>(form, "optLocal")->isChecked());
     EXPECT_FALSE(control<QLineEdit>(form, "txtServer")->isEnabled());
+    // A seat new to the server is offered the check of the server's certificate.
+    EXPECT_EQ(form.settings().tlsMode, "verify-full");
     fillIn(form, pg->settings(db));
     EXPECT_TRUE(control<QPushButton>(form, "cmdTest")->isEnabled());
 
@@ -85,6 +90,7 @@ TEST(DatabaseSettingsForm, namesTheFaultAndSavesOnlyWhenTheUserInsists)
     ScriptedUi ui;
     DatabaseSettingsForm form(ini);
     ServerSettings missing = pg->settings("bestaatniet");
+    missing.tlsRootCert = dir.file("kantoor-ca.crt");
     fillIn(form, missing);
 
     ui.expectMessage(MsgAnswer::No);

@@ -26,6 +26,7 @@ ScriptRun runScript(const test::PgCluster& pg, const QStringList& arguments)
     env.insert("PGPORT", QString::number(pg.port()));
     env.insert("PGUSER", "postgres");
     env.insert("PATH", pg.binDirectory() + ":" + env.value("PATH"));
+    env.insert("VANDREL_CA_DIR", pg.socketDirectory() + "/ca"); // the office's authority, with the cluster
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start("bash", QStringList{VANDREL_SOURCE_DIR "/scripts/office-server.sh"} + arguments);
@@ -89,16 +90,22 @@ TEST(OfficeServerScript, setsUpADatabaseAndALeastPrivilegeRoleThatASeatReaches)
     EXPECT_FALSE(second.output.contains(password));
     EXPECT_TRUE(ServerProbe::check(seat).ok());
 
-    // The office network let in once, however often the script runs; the server that
-    // listens on no network is named.
-    const QStringList network = arguments + QStringList{"--allow", "10.1.2.0/24"};
+    // The office network let in once, only over TLS, however often the script runs; the
+    // server that listens on no network is named.
+    const QStringList network{"--database", "kantoor_noord", "--role", "noord", "--server", "db.kantoor.test",
+                              "--allow", "10.1.2.0/24"};
     const ScriptRun allowed = runScript(*pg, network);
     ASSERT_EQ(allowed.exitCode, 0) << allowed.output.toStdString();
     EXPECT_TRUE(allowed.output.contains("listen_addresses")) << allowed.output.toStdString();
     ASSERT_EQ(runScript(*pg, network).exitCode, 0);
     QFile hba(pg->queryValue("SHOW hba_file"));
     ASSERT_TRUE(hba.open(QIODevice::ReadOnly));
-    EXPECT_EQ(hba.readAll().count("host kantoor_noord noord 10.1.2.0/24 scram-sha-256\n"), 1);
+    const QByteArray lines = hba.readAll();
+    EXPECT_EQ(lines.count("hostssl kantoor_noord noord 10.1.2.0/24 scram-sha-256\n"), 1);
+    EXPECT_FALSE(lines.contains("\nhost kantoor_noord"));
+    // A socket is no network name for TLS; a network that is none is refused.
+    EXPECT_EQ(runScript(*pg, arguments + QStringList{"--allow", "10.1.2.0/24"}).exitCode, 2);
+    EXPECT_EQ(runScript(*pg, {"--server", "db.kantoor.test", "--allow", "10.1.2.0/24; reject"}).exitCode, 2);
 
     // Names that would reach SQL as they are, are refused.
     const ScriptRun bad = runScript(*pg, {"--database", "x; DROP DATABASE postgres"});

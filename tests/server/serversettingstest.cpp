@@ -40,6 +40,7 @@ ServerSettings officeServer()
     s.database = QStringLiteral("vandrel");
     s.user = QStringLiteral("balie1");
     s.tlsMode = QStringLiteral("verify-full");
+    s.tlsRootCert = QStringLiteral("C:\\Kantoor CA\\kantoor 'ca'.crt");
     return s;
 }
 
@@ -89,6 +90,7 @@ TEST(ServerSettings, connectionInfoKeepsEveryValueWhole)
     EXPECT_EQ(parsed.value("host"), s.server);
     EXPECT_EQ(parsed.value("port"), "5433");
     EXPECT_EQ(parsed.value("sslmode"), "verify-full");
+    EXPECT_EQ(parsed.value("sslrootcert"), s.tlsRootCert);
     EXPECT_FALSE(parsed.contains("password"));
     EXPECT_EQ(parsed.value("connect_timeout").toInt(), ServerSettings::connectTimeoutSeconds);
     // A silent network ends the connection: keepalives and a user time-out on every one.
@@ -100,9 +102,12 @@ TEST(ServerSettings, connectionInfoKeepsEveryValueWhole)
 
     EXPECT_EQ(ServerSettings::fromConnectionInfo(s.connectionInfo()), s);
 
-    // An empty server leaves the host to libpq (its default socket).
+    // An empty server leaves the host to libpq (its default socket), an empty
+    // authority's certificate the file to libpq (~/.postgresql/root.crt).
     s.server.clear();
+    s.tlsRootCert.clear();
     EXPECT_FALSE(parsedByLibpq(s.connectionInfo()).contains("host"));
+    EXPECT_FALSE(parsedByLibpq(s.connectionInfo()).contains("sslrootcert"));
 }
 
 TEST(ServerSettings, problemNamesWhatTheWindowMustAskFor)
