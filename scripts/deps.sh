@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3 zlib1g-dev libzip-dev
-  postgresql libpq-dev
+  postgresql libpq-dev libssl-dev openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation lrzsz python3
   xvfb xauth poppler-utils clang procps

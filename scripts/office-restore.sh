@@ -195,6 +195,10 @@ SQL
 done
 
 port="${PGPORT:-$(psql_super -d postgres -c 'SHOW port')}"
+# As office-server.sh prints it: the seats check the server's certificate over the network;
+# on a socket there is no TLS.
+tls_mode=verify-full
+[[ "$server" == /* ]] && tls_mode=prefer
 cat <<EOT
 
 Om de werkplekken met deze database te laten werken: Bestand > Database-instelling...
@@ -206,7 +210,7 @@ Server=$server
 Port=$port
 Database=$database
 User=$owner
-TlsMode=prefer
+TlsMode=$tls_mode
 
 In het wachtwoordbestand van elke werkplek (~/.pgpass) noemt de regel van rol $owner de
 database: zet daar $database in plaats van $old (of * voor elke database). Het wachtwoord
