@@ -291,21 +291,25 @@ bool PgJetSchema::ensure(PGconn* pg, EngineError& error, bool* ownsDatabaseOut)
             PQclear(pgwait::exec(pg, "ROLLBACK"));
         return false;
     };
+    bool owner = false;
     const auto current = [&]() {
-        // The version is in the schema's comment ("Vandrel Catalogus n").
+        // The version is in the schema's comment ("Vandrel Catalogus n"); asked with the
+        // ownership, in the one round trip every connection makes.
         PGresult* r = pgwait::exec(pg, "SELECT coalesce((SELECT substring(obj_description(oid, 'pg_namespace') "
-                                 "FROM '[0-9]+$') FROM pg_namespace WHERE nspname = 'jet'), '0')");
+                                 "FROM '[0-9]+$') FROM pg_namespace WHERE nspname = 'jet'), '0'), "
+                                 "(SELECT pg_has_role(datdba, 'USAGE') FROM pg_database WHERE datname = current_database())");
         int v = -1;
-        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
             v = atoi(PQgetvalue(r, 0, 0));
+            owner = PQgetvalue(r, 0, 1)[0] == 't';
+        }
         PQclear(r);
         return v;
     };
-    const bool owner = ownsDatabase(pg);
-    if (ownsDatabaseOut)
-        *ownsDatabaseOut = owner;
     const int wanted = version();
     int found = current();
+    if (ownsDatabaseOut)
+        *ownsDatabaseOut = owner;
     if (found == wanted)
         return true;
     if (found < 0)

@@ -361,11 +361,17 @@ TEST_F(OfficePeople, SingleRoleOfficeGetsItsPeopleWithTheRightsMovedOver)
     // A table the owner makes after (an upgrade) is the people's to work in too.
     ASSERT_TRUE(cluster_->execute("SET ROLE " + owner + "; CREATE TABLE vd_clnt4.\"Later\" (a integer)", office));
     EXPECT_EQ(psqlAs(*cluster_, "balie", "INSERT INTO vd_clnt4.\"Later\" VALUES (1)").exitCode, 0);
-    // Adding again changes nothing and prints no password.
-    const Outcome again = officeServer(*cluster_, {"--add-user", "balie"});
-    EXPECT_EQ(again.exitCode, 0);
-    EXPECT_TRUE(passwordLine(*cluster_, again.output, "balie").isEmpty()) << again.output.toStdString();
+    // Adding again changes nothing and prints no password; the office network lets the
+    // people in by their group, once however often the script runs.
+    for (int run = 0; run < 2; ++run) {
+        const Outcome again = officeServer(*cluster_, {"--allow", "10.7.7.0/24", "--add-user", "balie"});
+        EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
+        EXPECT_TRUE(passwordLine(*cluster_, again.output, "balie").isEmpty()) << again.output.toStdString();
+    }
     EXPECT_EQ(psqlAs(*cluster_, "balie", "SELECT 1").exitCode, 0);
+    QFile hba(cluster_->queryValue("SHOW hba_file"));
+    ASSERT_TRUE(hba.open(QIODevice::ReadOnly));
+    EXPECT_EQ(hba.readAll().count("host " + office.toUtf8() + " +" + group.toUtf8() + " 10.7.7.0/24 scram-sha-256\n"), 1);
 }
 
 TEST_F(OfficePeople, ANewerProgramUpgradesOnlyAsTheOwnerWithNoOlderSeatOnAndAnOlderOneWritesNothing)
