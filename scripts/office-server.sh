@@ -54,6 +54,10 @@ done
 
 # Names go into SQL unquoted and into the settings file: keep them to plain identifiers.
 group="${database}_werkplek"
+# The role's own name after --new-password is the role's new password, as without a name.
+if [ "$user_action" = new-password ] && [ "$user_name" = "$role" ]; then
+  user_action=""; user_name=""; new_password=1
+fi
 for name in "$database" "$role" "$group" ${user_name:+"$user_name"}; do
   if ! [[ "$name" =~ ^[a-z_][a-z0-9_]{0,62}$ ]]; then
     echo "Ongeldige naam \"$name\": alleen kleine letters, cijfers en _, beginnend met een letter." >&2

@@ -327,6 +327,14 @@ TEST_F(OfficePeople, RemovingAPersonEndsOnlyThatPersonsAccess)
     cluster_->setPassword("kassa", password);
     EXPECT_EQ(psqlAs(*cluster_, "kassa", "SELECT 1").exitCode, 0);
     EXPECT_EQ(psqlAs(*cluster_, owner, "SELECT 1").exitCode, 0);
+    // The role's own name: the administrator's new password, the people keep theirs.
+    const Outcome ownerRenewed = officeServer(*cluster_, {"--new-password", owner});
+    ASSERT_EQ(ownerRenewed.exitCode, 0) << ownerRenewed.output.toStdString();
+    const QString ownerPassword = passwordLine(*cluster_, ownerRenewed.output, owner);
+    ASSERT_FALSE(ownerPassword.isEmpty()) << ownerRenewed.output.toStdString();
+    cluster_->setPassword(owner, ownerPassword);
+    EXPECT_EQ(psqlAs(*cluster_, owner, "SELECT 1").exitCode, 0);
+    EXPECT_EQ(psqlAs(*cluster_, "kassa", "SELECT 1").exitCode, 0);
 }
 
 TEST_F(OfficePeople, APersonsSeatBuildsNothingAndSaysTheAdministratorMustSetUp)
