@@ -4,6 +4,7 @@
 #include "catalogdb/catalogopen.h"
 #include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
+#include "catalogdb/databasehandles.h"
 #include "catalogdb/engineselection.h"
 #include "catalogdb/postgres/pgjetschema.h"
 #include "catalogdb/scanfile.h"
@@ -119,6 +120,7 @@ protected:
     }
     void TearDown() override
     {
+        databaseHandles().closeAll();
         Database::closeAll();
         selectFileEngine();
         PgJetSchema::setVersionForTests(0);
@@ -366,6 +368,14 @@ TEST_F(OfficePeople, SingleRoleOfficeGetsItsPeopleWithTheRightsMovedOver)
     cluster_->execute("REVOKE ALL ON ALL TABLES IN SCHEMA vd_clnt4 FROM " + group, office);
     ASSERT_NO_FATAL_FAILURE(addUser("balie"));
     EXPECT_EQ(psqlAs(*cluster_, "balie", "SELECT count(*) FROM vd_clnt4.\"Products\"").exitCode, 0);
+    // Its catalog had no tables of first use yet: the administrator's next start makes them.
+    ASSERT_TRUE(cluster_->execute("DROP TABLE vd_clnt4.\"ImportStatus\", vd_clnt4.\"KantoorWaarden\"", office));
+    seat(owner);
+    EXPECT_EQ(OpenCatalogDatabases(dir_.path()), OpenOutcome::Opened) << ui_.messageTexts().join(u'|').toStdString();
+    databaseHandles().closeAll();
+    Database::closeAll();
+    EXPECT_EQ(psqlAs(*cluster_, "balie", "SELECT count(*) FROM vd_clnt4.\"ImportStatus\", vd_clnt4.\"KantoorWaarden\"").exitCode,
+              0);
     // A table the owner makes after (an upgrade) is the people's to work in too.
     ASSERT_TRUE(cluster_->execute("SET ROLE " + owner + "; CREATE TABLE vd_clnt4.\"Later\" (a integer)", office));
     EXPECT_EQ(psqlAs(*cluster_, "balie", "INSERT INTO vd_clnt4.\"Later\" VALUES (1)").exitCode, 0);
