@@ -259,13 +259,23 @@ void setAside(const QString& file)
 // catalog that cannot be written is searched without them.
 void restoreLeftOutIndexes(Database& catalog)
 {
-    if (catalog.isReadOnly() || !productSecondaryIndexesMissing(catalog)) {
+    // On the office server only the owner builds indexes; a person's seat works without.
+    if (catalog.isReadOnly() || !catalog.mayChangeSchema() || !productSecondaryIndexesMissing(catalog)) {
         PendingError::clear();
         return;
     }
     WaitCursor wait;
     restoreProductSecondaryIndexes(catalog, pumpEvents, 0);
     PendingError::clear();
+}
+
+// A database that could not be opened: the server's own reason where this login may not
+// use it (not set up, an upgrade waiting, a newer program's schema), else the classic words.
+void showOpenFailure(const QString& text, const QString& title)
+{
+    const EngineError cause = PendingError::get();
+    PendingError::clear();
+    msgBox(cause.number == EngineError::NoPermission ? cause.text : text, MsgIcon::Warning, MsgButtons::Ok, title);
 }
 
 // The server lock under which one seat at a time carries the illustrations over.
@@ -475,6 +485,13 @@ OpenOutcome OpenCatalogDatabases(const QString& directory, SettingsWindow* windo
             reportUnreadable(catalogFile, cause);
             return OpenOutcome::EndProgram;
         }
+        if (state == CatalogFileState::Missing && !Database::maySetUp()) {
+            // A person's login on the office server builds nothing: the administrator does.
+            const QString reason = PendingError::get().text;
+            PendingError::clear();
+            msgBox(reason, MsgIcon::Warning, MsgButtons::Ok, QStringLiteral("Start Artbase"));
+            return OpenOutcome::EndProgram;
+        }
         if (state != CatalogFileState::Usable) {
             if (!askNewDatabase(QStringLiteral("ATTENTIE: Kan de database '") + catalogFile
                                 + QStringLiteral("' niet vinden, of de database is beschadigd. Wilt u een nieuwe "
@@ -503,9 +520,7 @@ OpenOutcome OpenCatalogDatabases(const QString& directory, SettingsWindow* windo
             continue;
         }
         if (!h.catalog) {
-            PendingError::clear();
-            msgBox(QStringLiteral("FOUT: Kan de artikeldatabase niet benaderen!"), MsgIcon::Warning, MsgButtons::Ok,
-                   QStringLiteral("Start Artbase"));
+            showOpenFailure(QStringLiteral("FOUT: Kan de artikeldatabase niet benaderen!"), QStringLiteral("Start Artbase"));
             return OpenOutcome::NotOpened;
         }
         if (showPendingError()) {
@@ -522,9 +537,7 @@ OpenOutcome OpenCatalogDatabases(const QString& directory, SettingsWindow* windo
         PendingError::clear();
         h.orders = Database::open(ordersFile, false, false);
         if (!h.orders) {
-            PendingError::clear();
-            msgBox(QStringLiteral("FOUT: Kan de ordersdatabase niet benaderen!"), MsgIcon::Warning, MsgButtons::Ok,
-                   QStringLiteral("Start Artbase"));
+            showOpenFailure(QStringLiteral("FOUT: Kan de ordersdatabase niet benaderen!"), QStringLiteral("Start Artbase"));
             return OpenOutcome::NotOpened;
         }
         if (showPendingError())
@@ -580,6 +593,7 @@ OpenOutcome OpenCatalogDatabases(const QString& directory, SettingsWindow* windo
         if (orderLinesNeedUpgrade(*h.orders))
             upgradeOrderLines(*h.orders);
         restoreLeftOutIndexes(*h.catalog);
+        createSharedCatalogTables(*h.catalog);
         // 6d.
         return OpenOutcome::Opened;
     }
@@ -591,13 +605,13 @@ OpenOutcome OpenIllustrationDatabase(const QString& directory)
     h.closeIllustration();
     const QString file = directory + illustrationDatabaseName;
     PendingError::clear();
-    if (!Database::exists(file) && QFileInfo(file).isFile() && !carryIllustrationsToServer(file))
+    // Only a login that may build databases carries them over (the administrator's seat).
+    if (!Database::exists(file) && QFileInfo(file).isFile() && Database::maySetUp() && !carryIllustrationsToServer(file))
         return OpenOutcome::NotOpened;
     h.illustration = Database::open(file, true, true);
     if (!h.illustration) {
-        PendingError::clear();
-        msgBox(QStringLiteral("FOUT: Kan de illustratie-database niet benaderen"), MsgIcon::Warning, MsgButtons::Ok,
-               QStringLiteral("Start Digital Database"));
+        showOpenFailure(QStringLiteral("FOUT: Kan de illustratie-database niet benaderen"),
+                        QStringLiteral("Start Digital Database"));
         return OpenOutcome::NotOpened;
     }
     if (showPendingError()) {

@@ -2,6 +2,9 @@
 
 #include "catalogdb/connection.h"
 #include "catalogdb/database.h"
+#include "catalogdb/field.h"
+#include "catalogdb/index.h"
+#include "catalogdb/tabledef.h"
 #include "catalogdb/jetsql.h"
 
 #include "app/core/events.h"
@@ -246,6 +249,53 @@ void BuildOrdersDatabase(const QString& directory)
     buildTables(*db, ordersTables());
     db->close();
     reportEngineError();
+}
+
+// After a refused CREATE: two seats making it at once, the second one's refusal is fine
+// if the table is there; otherwise the refusal's own error stays (a full disk, no rights).
+static bool madeMeanwhile(Database& catalog, const QString& table)
+{
+    const EngineError cause = PendingError::get();
+    PendingError::clear();
+    if (catalog.tableDef(table))
+        return true;
+    PendingError::set(cause);
+    return false;
+}
+
+bool createImportStatusTable(Database& catalog)
+{
+    if (catalog.tableDef(QStringLiteral("ImportStatus")))
+        return true;
+    PendingError::clear();
+    if (catalog.execute(QStringLiteral("CREATE TABLE ImportStatus (Status TEXT(10), Map MEMO, UpdateModus LONG, "
+                                       "Gestart DATETIME, Gereed DATETIME, Artikelen LONG)")))
+        return true;
+    return madeMeanwhile(catalog, QStringLiteral("ImportStatus"));
+}
+
+bool createOfficeValuesTable(Database& catalog)
+{
+    const QString table = QStringLiteral("KantoorWaarden");
+    if (catalog.tableDef(table))
+        return true;
+    TableDef td = catalog.createTableDef(table);
+    td.appendField(td.createField(QStringLiteral("Naam"), Field::Text, 50));
+    td.appendField(td.createField(QStringLiteral("Waarde"), Field::Text, 255));
+    Index key = td.createIndex(QStringLiteral("PrimaryKey"));
+    key.setFields(QStringLiteral("Naam"));
+    key.setPrimary(true);
+    td.appendIndex(key);
+    return catalog.appendTableDef(td) || madeMeanwhile(catalog, table);
+}
+
+void createSharedCatalogTables(Database& catalog)
+{
+    const auto conn = catalog.connection();
+    if (!conn || conn->engine() == Connection::Engine::Sqlite || catalog.isReadOnly() || !catalog.mayChangeSchema())
+        return;
+    if (createImportStatusTable(catalog) && createOfficeValuesTable(catalog))
+        PendingError::clear();
 }
 
 bool dropProductSecondaryIndexes(Database& catalog)

@@ -21,6 +21,17 @@ void BuildOrdersDatabase(const QString& directory);
 
 class Database;
 
+// Tables the program makes at their first use: the import's note (ImportStatus) and, on the
+// office server, the office's values (KantoorWaarden). True when the table is there
+// (another seat may have made it meanwhile); false with the pending error set.
+bool createImportStatusTable(Database& catalog);
+bool createOfficeValuesTable(Database& catalog);
+// On the office server a person's login may create no tables: the owner's seat makes
+// these when it opens the catalog (the first start builds and opens it), so the import
+// works from every seat. Does
+// nothing on a local file or for a login that may not change the schemas.
+void createSharedCatalogTables(Database& catalog);
+
 // The secondary indexes of Products (group, series, supplier number, EAN, drawing). An
 // import into an empty Products table leaves them out while it inserts and builds each
 // once at the end: one sort per index costs a fraction of filling five indexes row by

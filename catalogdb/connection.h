@@ -154,6 +154,9 @@ public:
     // Whether the engine holds an index of that name beside the classic ones (an index of
     // the engine's own, which tableInfo leaves out); false where it keeps none.
     virtual bool hasEngineIndex(const QString& name) { Q_UNUSED(name); return false; }
+    // Whether this login may create, change and drop tables and indexes (on the office
+    // server only the database's owner; a file's user always).
+    virtual bool mayChangeSchema() const { return true; }
     virtual QStringList tableNames() = 0; // in creation order, internal tables left out
 
     // Waits for the engine's answer to rows sent ahead (BulkInsert::send) and writes them

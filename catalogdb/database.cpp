@@ -4,6 +4,7 @@
 #include "catalogdb/engineselection.h"
 #include "app/core/quickpak.h"
 #include "catalogdb/postgres/pgconnection.h"
+#include "catalogdb/postgres/pgjetschema.h"
 #include "catalogdb/sqlite/sqliteconnection.h"
 #include "catalogdb/jetsql.h"
 
@@ -125,6 +126,19 @@ bool Database::exists(const QString& file)
     return quickpak::Exist(file) == -1; // as the classic file search finds it (letter case)
 }
 
+bool Database::maySetUp()
+{
+    if (!serverEngineSelected())
+        return true;
+    EngineError e;
+    const auto owns = PgJetSchema::ownsDatabase(serverConnectionInfo(), e);
+    if (owns && !*owns) {
+        PendingError::set({EngineError::NoPermission, PgJetSchema::notSetUpText()});
+        return false;
+    }
+    return true;
+}
+
 Database::FileState Database::checkFile(const QString& file)
 {
     if (serverEngineSelected()) {
@@ -226,6 +240,8 @@ void Database::closeAll()
 const QString& Database::name() const { return name_; }
 bool Database::isOpen() const { return conn_ && conn_->isOpen(); }
 bool Database::isReadOnly() const { return conn_ && conn_->readOnly(); }
+
+bool Database::mayChangeSchema() const { return conn_ && conn_->mayChangeSchema(); }
 
 void Database::close()
 {

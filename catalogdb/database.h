@@ -34,6 +34,10 @@ public:
     static bool remove(const QString& file);
     // The database is there: the file, or its place on the office server.
     static bool exists(const QString& file);
+    // Whether this login may build missing databases: always with files; on the office
+    // server only the database's owner. False with the reason (in Dutch) as the pending
+    // error. A server that cannot be asked gives true: the opening reports it.
+    static bool maySetUp();
 
     enum class FileState { Missing, Damaged, Usable };
     // No file; not a database, truncated or unreadable schema; or usable. Reads the
@@ -54,6 +58,9 @@ public:
     const QString& name() const;
     bool isOpen() const;
     bool isReadOnly() const;
+    // Whether this login may create, change and drop tables and indexes: on the office
+    // server only the database's owner (the administrator) builds and upgrades.
+    bool mayChangeSchema() const;
     void close();
 
     // Table definitions in creation order; internal tables are left out.

@@ -43,6 +43,7 @@ struct EngineError {
         DiskError = 3043,
         ConnectionLost = 3146, // the office server's connection
         Cancelled = 3059,      // the user ended a wait on the office server
+        NoPermission = 3033,   // this login may not (the office server's owner must)
         General = 3000,
     };
 };

@@ -309,13 +309,15 @@ ServerCheck ServerProbe::check(const ServerSettings& settings, int minimumVersio
         result.fault = ServerFault::ServerTooOld;
         return finish(result, settings, minimumVersion);
     }
-    // The first start builds the databases' schemas, and upgrades add to them: the user
-    // must be able to create a schema, or work in one that is there already.
+    // The owner builds the databases' schemas at the first start and upgrades them: it must
+    // be able to create a schema or work in one that is there. A person works in the rows of
+    // schemas the owner built: it must be able to use the program's own schema.
     PGresult* rights = PQexec(conn.get(),
                               "SELECT has_database_privilege(current_database(), 'CREATE') OR EXISTS ("
                               "SELECT 1 FROM pg_namespace WHERE nspname NOT LIKE 'pg\\_%' "
                               "AND nspname NOT IN ('information_schema', 'public') "
-                              "AND has_schema_privilege(oid, 'CREATE'))");
+                              "AND has_schema_privilege(oid, 'CREATE')) OR EXISTS ("
+                              "SELECT 1 FROM pg_namespace WHERE nspname = 'jet' AND has_schema_privilege(oid, 'USAGE'))");
     if (PQresultStatus(rights) != PGRES_TUPLES_OK) {
         result.fault = ServerFault::Other;
         result.engineText = QString::fromUtf8(PQresultErrorMessage(rights)).simplified();

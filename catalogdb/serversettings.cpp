@@ -1,6 +1,7 @@
 #include "catalogdb/serversettings.h"
 
 #include "app/core/privateprofile.h"
+#include "catalogdb/postgres/pgjetschema.h"
 #include "app/core/soundsave.h"
 
 #include <QDir>
@@ -67,7 +68,8 @@ QString ServerSettings::connectionInfo() const
     // (Not used on a Unix socket.)
     parts << QStringLiteral("keepalives=1 keepalives_idle=5 keepalives_interval=2 keepalives_count=3 "
                             "tcp_user_timeout=15000");
-    parts << QStringLiteral("application_name=") + quoted(QStringLiteral("Vandrel Catalogus"));
+    // With the version: an upgrade of the office's schemas names the seats still on an older one.
+    parts << QStringLiteral("application_name=") + quoted(PgJetSchema::programName());
     return parts.join(QLatin1Char(' '));
 }
 

@@ -1,5 +1,6 @@
 #include "exchange/importrecord.h"
 
+#include "catalogdb/catalogschema.h"
 #include "catalogdb/database.h"
 #include "catalogdb/engineerror.h"
 #include "catalogdb/recordset.h"
@@ -15,11 +16,7 @@ const QString done = QStringLiteral("gereed");
 
 bool ensureTable(Database& catalog)
 {
-    if (catalog.tableDef(ImportRecord::tableName))
-        return true;
-    PendingError::clear();
-    return catalog.execute(QStringLiteral("CREATE TABLE ImportStatus (Status TEXT(10), Map MEMO, UpdateModus LONG, "
-                                          "Gestart DATETIME, Gereed DATETIME, Artikelen LONG)"));
+    return createImportStatusTable(catalog);
 }
 
 // The one row, positioned for edit (or a new one); null with the pending error set.

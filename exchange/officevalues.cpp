@@ -1,5 +1,6 @@
 #include "exchange/officevalues.h"
 
+#include "catalogdb/catalogschema.h"
 #include "catalogdb/connection.h"
 #include "catalogdb/database.h"
 #include "catalogdb/engineerror.h"
@@ -40,17 +41,7 @@ std::optional<QString> OfficeValues::read(const QString& name) const
 
 bool OfficeValues::ensureTable()
 {
-    if (db_->tableDef(table))
-        return true;
-    TableDef td = db_->createTableDef(table);
-    td.appendField(td.createField(QStringLiteral("Naam"), Field::Text, 50));
-    td.appendField(td.createField(QStringLiteral("Waarde"), Field::Text, 255));
-    Index key = td.createIndex(QStringLiteral("PrimaryKey"));
-    key.setFields(QStringLiteral("Naam"));
-    key.setPrimary(true);
-    td.appendIndex(key);
-    // Two seats making it at once: the second one's refusal is fine if the table is there.
-    return db_->appendTableDef(td) || db_->tableDef(table).has_value();
+    return createOfficeValuesTable(*db_);
 }
 
 OfficeValues::Added OfficeValues::addOnce(const QString& name, const QString& value)

@@ -51,6 +51,30 @@ demo_server_write_access() {
                               printf 'demo %s postgres\n' '$owner' > '$data/pg_ident.conf'"
 }
 
+# scripts/office-server.sh for the demo's database, as the cluster's owner, the one system
+# user its superuser admits. The script comes on standard input and the work folder is /,
+# so the owner needs no rights on this checkout.
+demo_server_office() {
+  local pg="$1" bin="$2"
+  shift 2
+  demo_server_as_owner sh -c 'cd / && exec "$@"' sh \
+    env PGHOST="$pg" PGPORT=5432 PGUSER=postgres PATH="$bin:$PATH" \
+    bash -s -- --database vandrel_demo --role vandrel_demo --server "$pg" "$@" \
+    < "$here/scripts/office-server.sh"
+}
+
+# The demo's password file: whether it has a line for a user, and that line replaced.
+demo_server_has_line() {
+  [ -s "$PGPASSFILE" ] && grep -qE "^[^:]*:[^:]*:[^:]*:$1:" "$PGPASSFILE"
+}
+demo_server_set_line() {
+  local tmp
+  tmp="$(umask 077 && mktemp "$PGPASSFILE.XXXXXX")"
+  { [ -f "$PGPASSFILE" ] && grep -vE "^[^:]*:[^:]*:[^:]*:$1:" "$PGPASSFILE"; printf '%s\n' "$2"; } > "$tmp" || true
+  chmod 600 "$tmp"
+  mv -f "$tmp" "$PGPASSFILE"
+}
+
 demo_server_start() {
   local demo="$1" bin pg data out
   pg="$demo/pgserver"
@@ -71,21 +95,32 @@ demo_server_start() {
     demo_server_as_owner "$bin/pg_ctl" -D "$data" reload >/dev/null
   fi
   export PGPASSFILE="$demo/windows/pgpass"
-  local again=()
-  [ -s "$PGPASSFILE" ] || again=(--new-password)
-  # As the cluster's owner, the one system user its superuser admits. The script comes on
-  # standard input and the work folder is /, so the owner needs no rights on this checkout.
-  out="$(demo_server_as_owner sh -c 'cd / && exec "$@"' sh \
-         env PGHOST="$pg" PGPORT=5432 PGUSER=postgres PATH="$bin:$PATH" \
-         bash -s -- --database vandrel_demo --role vandrel_demo --server "$pg" "${again[@]}" \
-         < "$here/scripts/office-server.sh")"
-  local line
-  line="$(printf '%s\n' "$out" | grep -E "^$pg:[0-9]+:vandrel_demo:vandrel_demo:" || true)"
-  if [ -n "$line" ]; then
-    (umask 077 && printf '%s\n' "$line" > "$PGPASSFILE")
-  fi
+  local owner=vandrel_demo person=balie
+  # The owner (the administrator's role) and one person, as an office has them; each gets a
+  # new password when the demo's password file has no line for it.
+  local again=() out line
+  demo_server_has_line "$owner" || again=(--new-password)
+  out="$(demo_server_office "$pg" "$bin" "${again[@]}")"
+  line="$(printf '%s\n' "$out" | grep -E "^$pg:[0-9]+:vandrel_demo:$owner:" || true)"
+  [ -z "$line" ] || demo_server_set_line "$owner" "$line"
   local section
-  section="$(printf '%s\n' "$out" | sed -n '/^\[Database\]$/,/^TlsMode=/p' | sed 's/$/\r/')"
+  section="$(printf '%s\n' "$out" | sed -n '/^\[Database\]$/,/^TlsMode=/p')"
+  out="$(demo_server_office "$pg" "$bin" --add-user "$person")"
+  line="$(printf '%s\n' "$out" | grep -E "^$pg:[0-9]+:vandrel_demo:$person:" || true)"
+  if [ -z "$line" ] && ! demo_server_has_line "$person"; then
+    out="$(demo_server_office "$pg" "$bin" --new-password "$person")"
+    line="$(printf '%s\n' "$out" | grep -E "^$pg:[0-9]+:vandrel_demo:$person:" || true)"
+  fi
+  [ -z "$line" ] || demo_server_set_line "$person" "$line"
+  # The owner only builds: the first start, while the office has no databases yet, runs as
+  # the owner (the administrator's first start); every start after it as the person.
+  local user="$person"
+  if [ "$(demo_server_as_owner env PGHOST="$pg" PGPORT=5432 "$bin/psql" -X -At -U postgres -d vandrel_demo \
+          -c "SELECT count(*) FROM pg_namespace WHERE nspname = 'vd_clnt4'" 2>/dev/null)" != 1 ]; then
+    user="$owner"
+    echo "Eerste start op de databaseserver: als beheerder ($owner), die de databases bouwt; daarna als $person."
+  fi
+  section="$(printf '%s\n' "$section" | sed "s/^User=.*/User=$user/" | sed 's/$/\r/')"
   demo_server_write_settings "$demo/windows/VANDREL4.INI" "$section"$'\n'
   echo "Databaseserver: $pg (PostgreSQL, database vandrel_demo)"
 }

@@ -615,7 +615,7 @@ bool PgConnection::setUpSession(EngineError& error)
         error = {EngineError::CannotOpen, utf8(PQerrorMessage(pg_)).trimmed()};
         return false;
     }
-    if (!PgJetSchema::ensure(pg_, error))
+    if (!PgJetSchema::ensure(pg_, error, &ownsDatabase_))
         return false;
     const QByteArray path = "SET search_path TO " + JetSql::quoteName(schema_).toUtf8() + ", jet";
     if (!run(path)) {

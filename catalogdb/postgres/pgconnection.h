@@ -142,6 +142,7 @@ public:
     QString schemaFor(const QString& file) override;
     std::optional<TableInfo> tableInfo(const QString& table, EngineError& error) override;
     bool hasEngineIndex(const QString& name) override;
+    bool mayChangeSchema() const override { return ownsDatabase_; }
     QStringList tableNames() override;
     qint64 changes() const override { return changes_; }
     qint64 lastInsertRowid() const override { return lastInsertRowid_; }
@@ -229,6 +230,7 @@ private:
     friend class PgStreamStatement; // opens its connection alike and reports its errors here
     QList<QByteArray> bulkFilled_;
     bool bulkWriting_ = false;
+    bool ownsDatabase_ = false;   // the login owns the database: may build and upgrade
     bool beginDeferred_ = false;  // the transaction's BEGIN waits for its first statement
     bool committedAlong_ = false; // the COMMIT went out with the rows sent ahead
     bool replaying_ = false;      // rows sent ahead and refused are being written again

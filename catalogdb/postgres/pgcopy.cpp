@@ -493,8 +493,12 @@ void PgConnection::setBulkWriting(bool on, int)
     // of the indexed columns gives the row count and what those plans weigh in tens of
     // milliseconds; the server's own sample of every column (seconds for a wide table of
     // case-blind texts) follows with autovacuum, which a sample of some columns leaves
-    // due. A seat that does not own the table gets a warning, not an error.
-    const QList<QByteArray> filled = std::exchange(bulkFilled_, {});
+    // due.
+    // Only the owner may sample: a person's seat leaves it to autovacuum (an update into a
+    // full catalog changes its figures little; the first import is the owner's seat's).
+    QList<QByteArray> filled = std::exchange(bulkFilled_, {});
+    if (!ownsDatabase_)
+        filled.clear();
     if (!filled.isEmpty())
         run("SET default_statistics_target = 10");
     for (const QByteArray& table : filled) {

@@ -8,6 +8,9 @@ namespace vandrel {
 
 namespace {
 
+constexpr int builtVersion = 1;
+int versionForTests = 0;
+
 // Text as the classic engine shows a value: numbers without trailing zeros of the
 // currency scale, dates in the stored form.
 const char* const setupSql = R"SQL(
@@ -212,6 +215,12 @@ BEGIN
   RETURN r || '$';
 END $f$;
 
+-- Which program versions may use the schema: the one that built or upgraded it, and newer.
+CREATE TABLE IF NOT EXISTS jet.jet_versie (schemaversie integer NOT NULL, programma text NOT NULL,
+                                           bijgewerkt timestamptz NOT NULL DEFAULT now());
+GRANT SELECT ON jet.jet_versie TO PUBLIC;
+INSERT INTO jet.jet_versie (schemaversie, programma) VALUES (%VERSION%, '%PROGRAM%');
+
 COMMENT ON SCHEMA jet IS 'Vandrel Catalogus %VERSION%';
 )SQL";
 
@@ -229,34 +238,141 @@ QString PgJetSchema::rowidColumn()
     return QStringLiteral("jet_rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE");
 }
 
-bool PgJetSchema::ensure(PGconn* pg, EngineError& error)
+int PgJetSchema::version() { return versionForTests > 0 ? versionForTests : builtVersion; }
+
+void PgJetSchema::setVersionForTests(int v) { versionForTests = v; }
+
+QString PgJetSchema::programName()
 {
+    // The schema's version too: a test's two builds of one program tell apart by it.
+    return QStringLiteral("Vandrel Catalogus %1/%2").arg(QStringLiteral(VANDREL_PROGRAM_VERSION)).arg(version());
+}
+
+bool PgJetSchema::ownsDatabase(PGconn* pg)
+{
+    PGresult* r = pgwait::exec(pg, "SELECT pg_has_role(datdba, 'USAGE') FROM pg_database WHERE datname = current_database()");
+    const bool owns = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't';
+    PQclear(r);
+    return owns;
+}
+
+std::optional<bool> PgJetSchema::ownsDatabase(const QString& conninfo, EngineError& error)
+{
+    PGconn* pg = pgwait::connect(conninfo.toUtf8());
+    std::optional<bool> owns;
+    if (PQstatus(pg) == CONNECTION_OK)
+        owns = ownsDatabase(pg);
+    else
+        error = {3151, QString::fromUtf8(PQerrorMessage(pg)).trimmed()};
+    PQfinish(pg);
+    return owns;
+}
+
+QString PgJetSchema::notSetUpText()
+{
+    return QStringLiteral("De databases staan nog niet op de kantoorserver. De beheerder moet ze eerst inrichten: het "
+                          "programma één keer starten met de gebruiker die eigenaar is van de database.");
+}
+
+bool PgJetSchema::ensure(PGconn* pg, EngineError& error, bool* ownsDatabaseOut)
+{
+    const auto message = [&](PGresult* r) {
+        return QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+    };
     const auto fail = [&](PGresult* r) {
-        error = {3151, QStringLiteral("De databaseserver kan niet worden ingericht: %1")
-                           .arg(QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed())};
+        error = {3151, QStringLiteral("De databaseserver kan niet worden ingericht: %1").arg(message(r))};
         PQclear(r);
         PQclear(pgwait::exec(pg, "ROLLBACK"));
         return false;
     };
+    const auto refuse = [&](const QString& text) {
+        error = {EngineError::NoPermission, text};
+        if (PQtransactionStatus(pg) != PQTRANS_IDLE)
+            PQclear(pgwait::exec(pg, "ROLLBACK"));
+        return false;
+    };
+    bool owner = false;
     const auto current = [&]() {
-        // The version is in the schema's comment ("Vandrel Catalogus n").
+        // The version is in the schema's comment ("Vandrel Catalogus n"); asked with the
+        // ownership, in the one round trip every connection makes.
         PGresult* r = pgwait::exec(pg, "SELECT coalesce((SELECT substring(obj_description(oid, 'pg_namespace') "
-                                 "FROM '[0-9]+$') FROM pg_namespace WHERE nspname = 'jet'), '0')");
+                                 "FROM '[0-9]+$') FROM pg_namespace WHERE nspname = 'jet'), '0'), "
+                                 "(SELECT pg_has_role(datdba, 'USAGE') FROM pg_database WHERE datname = current_database())");
         int v = -1;
-        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
             v = atoi(PQgetvalue(r, 0, 0));
+            owner = PQgetvalue(r, 0, 1)[0] == 't';
+        }
         PQclear(r);
         return v;
     };
-    if (current() == version)
+    const int wanted = version();
+    int found = current();
+    if (ownsDatabaseOut)
+        *ownsDatabaseOut = owner;
+    if (found == wanted)
         return true;
+    if (found < 0)
+        return fail(nullptr);
+    // Never written by an older program: it would undo the newer one's upgrade.
+    const auto newer = [&]() {
+        QString program;
+        PGresult* r = pgwait::exec(pg, "SELECT programma FROM jet.jet_versie ORDER BY schemaversie DESC, bijgewerkt DESC LIMIT 1");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+            program = QString::fromUtf8(PQgetvalue(r, 0, 0));
+        PQclear(r);
+        return refuse(QStringLiteral("De databases op de kantoorserver zijn bijgewerkt door een nieuwere versie van "
+                                     "Vandrel Catalogus%1. Deze computer heeft die nieuwere versie nodig; installeer "
+                                     "hem hier en start het programma opnieuw. Tot dan wordt niets op de server "
+                                     "veranderd.")
+                          .arg(program.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(program)));
+    };
+    if (found > wanted)
+        return newer();
+    if (!owner) {
+        return refuse(found == 0
+                          ? notSetUpText()
+                          : QStringLiteral("De databases op de kantoorserver zijn van een oudere versie van het "
+                                           "programma. De beheerder moet ze eerst bijwerken: dit programma één keer "
+                                           "starten met de gebruiker die eigenaar is van de database."));
+    }
     // One seat sets it up; the others wait for it and find it done.
     PGresult* r = pgwait::exec(pg, "BEGIN; SELECT pg_advisory_xact_lock(hashtext('vandrel jet schema'))");
     if (PQresultStatus(r) != PGRES_TUPLES_OK)
         return fail(r);
     PQclear(r);
-    if (current() != version) {
-        const QByteArray sql = QByteArray(setupSql).replace("%VERSION%", QByteArray::number(version));
+    found = current();
+    if (found < 0)
+        return fail(nullptr);
+    if (found > wanted)
+        return newer();
+    if (found > 0 && found < wanted) {
+        // An upgrade changes what older seats still use: only when none is connected.
+        // Sessions of this program's own version (this seat's other connections, seats
+        // already updated) are fine; an older program's carries another version, or none
+        // ("Vandrel Catalogus"). The name is what the server shows of other logins' sessions.
+        const QByteArray name = programName().toUtf8();
+        const char* values[] = {name.constData()};
+        r = pgwait::execParams(pg,
+                               "SELECT string_agg(DISTINCT coalesce(nullif(application_name, ''), '?') || ' (' || "
+                               "usename || coalesce(', ' || host(client_addr), '') || ')', '; ') "
+                               "FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+                               "AND application_name LIKE 'Vandrel Catalogus%' AND application_name <> $1",
+                               1, nullptr, values, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1)
+            return fail(r);
+        const QString others = PQgetisnull(r, 0, 0) ? QString() : QString::fromUtf8(PQgetvalue(r, 0, 0));
+        PQclear(r);
+        if (!others.isEmpty())
+            return refuse(QStringLiteral("De databases op de kantoorserver moeten worden bijgewerkt voor deze versie "
+                                         "van het programma, maar deze verbindingen werken er nog mee: %1. Sluit het "
+                                         "programma op die werkplekken (of werk ze eerst bij) en start hier opnieuw.")
+                              .arg(others));
+    }
+    if (found != wanted) {
+        const QByteArray sql = QByteArray(setupSql)
+                                   .replace("%VERSION%", QByteArray::number(wanted))
+                                   .replace("%PROGRAM%", QByteArray(VANDREL_PROGRAM_VERSION));
         r = pgwait::exec(pg, sql.constData());
         if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
             return fail(r);
