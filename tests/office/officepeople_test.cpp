@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -63,9 +64,12 @@ Outcome runProcess(const test::PgCluster& pg, const QString& program, const QStr
 
 Outcome officeServer(const test::PgCluster& pg, const QStringList& arguments)
 {
+    // With --allow the script makes the office's certificate authority: in a folder of the test's.
+    static QTemporaryDir caDir;
     return runProcess(pg, "env",
-                      QStringList{"PGUSER=postgres", "bash", VANDREL_SOURCE_DIR "/scripts/office-server.sh", "--database",
-                                  office, "--role", owner, "--server", pg.socketDirectory()}
+                      QStringList{"PGUSER=postgres", "VANDREL_CA_DIR=" + caDir.path() + "/ca", "bash",
+                                  VANDREL_SOURCE_DIR "/scripts/office-server.sh", "--database", office, "--role", owner,
+                                  "--server", pg.socketDirectory()}
                           + arguments);
 }
 
@@ -381,15 +385,19 @@ TEST_F(OfficePeople, SingleRoleOfficeGetsItsPeopleWithTheRightsMovedOver)
     EXPECT_EQ(psqlAs(*cluster_, "balie", "INSERT INTO vd_clnt4.\"Later\" VALUES (1)").exitCode, 0);
     // Adding again changes nothing and prints no password; the office network lets the
     // people in by their group, once however often the script runs.
+    // The office network comes in over TLS, the people as the role.
     for (int run = 0; run < 2; ++run) {
-        const Outcome again = officeServer(*cluster_, {"--allow", "10.7.7.0/24", "--add-user", "balie"});
+        const Outcome again =
+            officeServer(*cluster_, {"--server", "db.kantoor.lan", "--allow", "10.7.7.0/24", "--add-user", "balie"});
         EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
-        EXPECT_TRUE(passwordLine(*cluster_, again.output, "balie").isEmpty()) << again.output.toStdString();
+        EXPECT_FALSE(again.output.contains(":" + office + ":balie:")) << again.output.toStdString();
     }
     EXPECT_EQ(psqlAs(*cluster_, "balie", "SELECT 1").exitCode, 0);
     QFile hba(cluster_->queryValue("SHOW hba_file"));
     ASSERT_TRUE(hba.open(QIODevice::ReadOnly));
-    EXPECT_EQ(hba.readAll().count("host " + office.toUtf8() + " +" + group.toUtf8() + " 10.7.7.0/24 scram-sha-256\n"), 1);
+    const QByteArray lines = hba.readAll();
+    EXPECT_EQ(lines.count("hostssl " + office.toUtf8() + " +" + group.toUtf8() + " 10.7.7.0/24 scram-sha-256\n"), 1);
+    EXPECT_EQ(lines.count("host " + office.toUtf8() + " +" + group.toUtf8()), 0);
 }
 
 TEST_F(OfficePeople, ANewerProgramUpgradesOnlyAsTheOwnerWithNoOlderSeatOnAndAnOlderOneWritesNothing)
