@@ -1,5 +1,7 @@
 #include "catalogdb/serverprobe.h"
 
+#include "catalogdb/postgres/pgjetschema.h"
+
 #include "app/core/events.h"
 
 #include <QDir>
@@ -209,6 +211,8 @@ QString describe(ServerFault fault, const ServerSettings& s, int serverVersion, 
         return QStringLiteral("Gebruiker \"%1\" heeft onvoldoende rechten op database \"%2\" op %3. "
                               "Vraag de beheerder van de server om de rechten.")
             .arg(s.user, s.database, server);
+    case ServerFault::NotSetUp:
+        return PgJetSchema::notSetUpText();
     case ServerFault::DatabaseMissing:
         return QStringLiteral("Database \"%1\" bestaat niet op %2. Controleer de naam of vraag de beheerder "
                               "om de database aan te maken.")
@@ -317,12 +321,14 @@ ServerCheck ServerProbe::check(const ServerSettings& settings, int minimumVersio
                               "SELECT 1 FROM pg_namespace WHERE nspname NOT LIKE 'pg\\_%' "
                               "AND nspname NOT IN ('information_schema', 'public') "
                               "AND has_schema_privilege(oid, 'CREATE')) OR EXISTS ("
-                              "SELECT 1 FROM pg_namespace WHERE nspname = 'jet' AND has_schema_privilege(oid, 'USAGE'))");
+                              "SELECT 1 FROM pg_namespace WHERE nspname = 'jet' AND has_schema_privilege(oid, 'USAGE')), "
+                              "EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = 'jet')");
     if (PQresultStatus(rights) != PGRES_TUPLES_OK) {
         result.fault = ServerFault::Other;
         result.engineText = QString::fromUtf8(PQresultErrorMessage(rights)).simplified();
     } else if (QByteArray(PQgetvalue(rights, 0, 0)) != "t") {
-        result.fault = ServerFault::NoRights;
+        // Nothing built yet: the administrator's first start must come first.
+        result.fault = QByteArray(PQgetvalue(rights, 0, 1)) == "t" ? ServerFault::NoRights : ServerFault::NotSetUp;
     }
     PQclear(rights);
     return finish(result, settings, minimumVersion);

@@ -14,6 +14,7 @@ enum class ServerFault {
     NoPassword,      // the server wants a password and the password file has none
     WrongPassword,   // the user name or the password is refused
     NoRights,        // logged in, but the user may not use or build the database
+    NotSetUp,        // the databases are not built yet, and this user may not build them
     DatabaseMissing, // no database of that name on the server
     ServerTooOld,    // PostgreSQL older than the program needs
     TlsRefused,      // TLS required but refused, or the server's certificate not trusted

@@ -94,6 +94,10 @@ TEST(ServerProbe, namesWhatIsWrongWithTheLogin)
     ASSERT_TRUE(pg->createRole("balie2", "geheim", {db, locked}));
     ASSERT_TRUE(pg->createRole("lezer", "geheim", {db}));
     ASSERT_TRUE(pg->execute("GRANT CREATE ON DATABASE " + db + " TO balie1, balie2"));
+    // A database the owner built (the program's own schema there), which lezer may enter but not use.
+    const QString builtDb = pg->createDatabase();
+    ASSERT_TRUE(pg->execute("GRANT CONNECT ON DATABASE " + builtDb + " TO lezer"));
+    ASSERT_TRUE(pg->execute("CREATE SCHEMA jet", builtDb));
 
     struct Case {
         const char* what;
@@ -105,7 +109,9 @@ TEST(ServerProbe, namesWhatIsWrongWithTheLogin)
     const Case cases[] = {
         {"database missing", pg->settings("bestaatniet"), ServerFault::DatabaseMissing, "bestaat niet"},
         {"no connect right", pg->settings(locked, "balie1"), ServerFault::NoRights, "onvoldoende rechten"},
-        {"may not build the schemas", pg->settings(db, "lezer"), ServerFault::NoRights, "onvoldoende rechten"},
+        {"nothing built, may not build", pg->settings(db, "lezer"), ServerFault::NotSetUp,
+         "De beheerder moet ze eerst inrichten"},
+        {"built, but no use of it", pg->settings(builtDb, "lezer"), ServerFault::NoRights, "onvoldoende rechten"},
         {"unknown user", unknownUser, ServerFault::NoPassword, "wachtwoordbestand"},
     };
     for (const Case& c : cases) {
