@@ -100,6 +100,31 @@ if [ "$version" -lt 150000 ]; then
   exit 1
 fi
 
+# pg_hba.conf gets its new content whole: written beside it, on the disk, then renamed over
+# it with its owner and rights, so a full disk or a run killed half way leaves the old file
+# (half a file would lock every seat out at the server's next start). The content comes on
+# standard input. False, with the old file as it was, when it cannot be written.
+hba_write() {
+  local hba="$1" tmp
+  tmp="$(mktemp "$hba.XXXXXX" 2>/dev/null)" || return 1
+  if cat > "$tmp" && sync -- "$tmp" && chmod --reference="$hba" -- "$tmp" &&
+     chown --reference="$hba" -- "$tmp" 2>/dev/null && mv -f -- "$tmp" "$hba"; then
+    sync -- "$(dirname -- "$hba")" 2>/dev/null || true
+    return 0
+  fi
+  rm -f -- "$tmp"
+  return 1
+}
+
+# Adds a commented line at the end of pg_hba.conf and reloads the server; false (nothing
+# changed) when the file cannot be written.
+hba_append() {
+  local hba="$1" comment="$2" line="$3"
+  { cat -- "$hba"; [ -z "$(tail -c 1 -- "$hba")" ] || echo; printf '# %s\n%s\n' "$comment" "$line"; } |
+    hba_write "$hba" || return 1
+  psql_super -d postgres -c 'SELECT pg_reload_conf()' >/dev/null
+}
+
 # --- TLS: the office's certificate authority, the server's certificate, hostssl lines ---
 
 tls_ca_cert() { echo "$ca_dir/ca.crt"; }
@@ -265,15 +290,20 @@ tls_office_access() {
   old="host $database $role $allow scram-sha-256"
   if [ -w "$hba" ] || [ "$(id -u)" -eq 0 ]; then
     if grep -qxF "$old" "$hba"; then
-      # Rewritten through the same file, so its owner and rights stay.
-      content="$(awk -v old="$old" -v new="$line" '$0 == old { $0 = new } { print }' "$hba")"
-      printf '%s\n' "$content" > "$hba"
-      psql_super -d postgres -c 'SELECT pg_reload_conf()' >/dev/null
-      echo "Toegang vanaf $allow in $hba alleen nog met TLS (hostssl)."
+      if awk -v old="$old" -v new="$line" '$0 == old { $0 = new } { print }' "$hba" | hba_write "$hba"; then
+        psql_super -d postgres -c 'SELECT pg_reload_conf()' >/dev/null
+        echo "Toegang vanaf $allow in $hba alleen nog met TLS (hostssl)."
+      else
+        echo "$hba kan niet worden geschreven (vol of geen rechten); hij is niet veranderd. Vervang daar de regel \"$old\" door: $line" >&2
+        exit 1
+      fi
     elif ! grep -qxF "$line" "$hba"; then
-      printf '# Vandrel Catalogus: the office seats, only over TLS\n%s\n' "$line" >> "$hba"
-      psql_super -d postgres -c 'SELECT pg_reload_conf()' >/dev/null
-      echo "Toegang vanaf $allow (alleen met TLS) toegevoegd aan $hba."
+      if hba_append "$hba" "Vandrel Catalogus: the office seats, only over TLS" "$line"; then
+        echo "Toegang vanaf $allow (alleen met TLS) toegevoegd aan $hba."
+      else
+        echo "$hba kan niet worden geschreven (vol of geen rechten); hij is niet veranderd. Zet daar deze regel in: $line" >&2
+        exit 1
+      fi
     fi
     # Lines for this database and role (or all) from an overlapping network, without TLS.
     while read -r addr rule; do
@@ -361,9 +391,9 @@ SQL
 people_allow() {
   local hba="$1" line="${hba_kind:-host} $database +$group $allow scram-sha-256"
   if [ -w "$hba" ] || [ "$(id -u)" -eq 0 ]; then
-    if ! grep -qxF "$line" "$hba"; then
-      printf '# Vandrel Catalogus: the office'"'"'s people\n%s\n' "$line" >> "$hba"
-      psql_super -d postgres -c 'SELECT pg_reload_conf()' >/dev/null
+    if ! grep -qxF "$line" "$hba" && ! hba_append "$hba" "Vandrel Catalogus: the office's people" "$line"; then
+      echo "$hba kan niet worden geschreven (vol of geen rechten); hij is niet veranderd. Zet daar deze regel in: $line" >&2
+      exit 1
     fi
   else
     echo "Zet deze regel in $hba en herlaad de server: $line"
